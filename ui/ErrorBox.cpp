@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ErrorBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <cstdlib>
+
+QString DefaultErrorText(const QString &message)
+{
+    QString text = message;
+    if (!text.endsWith(u'.'))
+        text += u'.';
+    return text + QStringLiteral("\n\nPress OK to ignore and risk data corruption.\nPress Abort to kill the program.");
+}
+
+void ShowDefaultErrorBox(const QString &message)
+{
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), DefaultErrorText(message),
+                    QMessageBox::Ok | QMessageBox::Abort, QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    if (box.exec() == QMessageBox::Abort) {
+        // Ends the program on the spot: nothing more runs, no further box.
+        std::fflush(nullptr);
+        std::_Exit(EXIT_SUCCESS);
+    }
+}

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The program's one window. TfSprings holds every control, the parameters
+// the user entered, the sampled curve and the graph's state; its handlers
+// run the commands:
+//  - Calculate reads the parameters (ReadParameters) and runs the spring
+//    model (SpringCalculation), which shows period, time constant and the
+//    stretch at the chosen time;
+//  - Draw reads the parameters in graph mode, runs the model over the graph
+//    interval and plots the samples (DrawCurve) over the curves already there;
+//  - Clear redraws the empty axes (DrawAxes) and starts a new series;
+//  - the menu ends the program, opens the help document, shows About.
+// The plain routines reach the window through the global fSprings.
+
+#include "NumberText.h"
+#include "SpringModel.h"
+
+#include <QImage>
+#include <QMainWindow>
+
+#include <cstdint>
+
+class ImageWidget;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QLocale;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+
+class TfSprings : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    /** Builds the window from its stored layout and scales it to the screen's density. */
+    explicit TfSprings(QWidget *parent = nullptr);
+    ~TfSprings() override;
+
+    // Controls, made by the stored layout and found by their names.
+    QMenuBar *mMenu = nullptr;
+    QMenu *mFile = nullptr;
+    QAction *mFileExit = nullptr;
+    QMenu *mHelp = nullptr;
+    QAction *mHelpHelp = nullptr;
+    QAction *mHelpAbout = nullptr;
+    QLabel *StaticText1 = nullptr;
+    ImageWidget *imDraw = nullptr;
+    QLineEdit *edSpringStretch0 = nullptr;
+    QLineEdit *edBlocMass = nullptr;
+    QLineEdit *edSpringConstant = nullptr;
+    QLineEdit *edSpringStretch = nullptr;
+    QLineEdit *edTimeConstant = nullptr;
+    QLineEdit *edPeriod = nullptr;
+    QLineEdit *edCalcTime = nullptr;
+    QLineEdit *edGraphTimeStart = nullptr;
+    QLineEdit *edGraphTimeEnd = nullptr;
+    QPushButton *btCalc = nullptr;
+    QPushButton *btDraw = nullptr;
+    QPushButton *btClear = nullptr;
+
+    // State of the running program.
+    std::int32_t CurveIndex = 0;   // colour of the last curve drawn; -1: none since start or Clear
+    double BlocMass = 0.0;         // kg
+    double SpringConstant = 0.0;   // N/m
+    double SpringStretch0 = 0.0;   // m
+    double CalcTime = 0.0;         // s
+    double GraphTimeStart = 0.0;   // s
+    double GraphTimeEnd = 0.0;     // s
+    double StretchMax = 0.0;       // m: largest absolute stretch of the first curve of the series
+    TArray TimeValues;             // s
+    TArray StretchValues;          // m
+    QImage GraphBitmap;
+
+    /** The separators of the user's regional settings, as the number texts use them. */
+    const NumberFormat &numberFormat() const { return m_numberFormat; }
+
+public Q_SLOTS:
+    void FormCreate();
+    void mFileExitClick();
+    void mHelpHelpClick();
+    void mHelpAboutClick();
+    void btCalcClick();
+    void btDrawClick();
+    void btClearClick();
+    void edBlocMassChange();
+    void edSpringConstantChange();
+    void edSpringStretch0Change();
+    void edCalcTimeChange();
+
+private:
+    void bindControls();
+    void connectHandlers();
+    void emptyResults();
+    void fitGraphToImage();
+    void readRegionalSettings();
+
+    NumberFormat m_numberFormat;
+};
+
+/** The program's main window, set as soon as its construction starts. */
+extern TfSprings *fSprings;
+
+/** The separators of @p locale as the number texts use them, ASCII only. */
+NumberFormat NumberFormatOf(const QLocale &locale);

@@ -1,0 +1,257 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SpringsLayout.h"
+
+#include "ImageWidget.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+enum class Kind { StaticText, Image, Label, Edit, Button };
+
+enum Setting : unsigned {
+    None = 0,
+    RightAligned = 1 << 0,
+    ReadOnly = 1 << 1,
+    NoTabStop = 1 << 2, // reached by the mouse only
+    Bold = 1 << 3,
+    Underlined = 1 << 4,
+};
+
+struct Control
+{
+    const char *name;
+    Kind kind;
+    int left;
+    int top;
+    int width;
+    int height;
+    const char *text;
+    unsigned settings = None;
+    int tabOrder = -1;       // -1: takes no part in the tab order
+    int fontHeight = 0;      // 0: the window's font
+    const char *caption = nullptr; // edits: the label naming it, and the one giving its unit
+    const char *unit = nullptr;
+};
+
+constexpr int ClientWidth = 1397;
+constexpr int ClientHeight = 798;
+constexpr int WindowLeft = 114;
+constexpr int WindowTop = 100;
+constexpr int WindowFontHeight = 18;
+constexpr const char *WindowCaption = "Physics of springs";
+
+// Cream, the colour of the result edits, which only the program writes.
+constexpr QRgb Cream = 0xFFFFFBF0;
+
+// In the stored order. Labels size themselves to their captions; the widths
+// given for them are the sizes at design.
+const std::array<Control, 33> Controls = {{
+    {"StaticText1", Kind::StaticText, 10, 15, 366, 29, "Damped motion of a vertical spring.", Bold | NoTabStop, 8, 20},
+    {"imDraw", Kind::Image, 10, 60, 1080, 680, ""},
+    {"Label4", Kind::Label, 1100, 64, 132, 25, "Mass of the bloc"},
+    {"edBlocMass", Kind::Edit, 1264, 60, 80, 33, "", RightAligned, 0, 0, "Label4", "Label14"},
+    {"Label14", Kind::Label, 1351, 64, 20, 25, "kg"},
+    {"Label9", Kind::Label, 1100, 108, 125, 25, "Spring constant"},
+    {"edSpringConstant", Kind::Edit, 1264, 104, 80, 33, "", RightAligned, 1, 0, "Label9", "Label15"},
+    {"Label15", Kind::Label, 1351, 108, 36, 25, "N/m"},
+    {"Label8", Kind::Label, 1100, 152, 155, 25, "Initial spring stretch"},
+    {"edSpringStretch0", Kind::Edit, 1264, 148, 80, 33, "", RightAligned, 2, 0, "Label8", "Label18"},
+    {"Label18", Kind::Label, 1351, 152, 16, 25, "m"},
+    {"Label10", Kind::Label, 1100, 402, 110, 25, "Spring stretch"},
+    {"edSpringStretch", Kind::Edit, 1264, 398, 80, 33, "", RightAligned | ReadOnly | NoTabStop, 10, 0, "Label10",
+     "Label20"},
+    {"Label20", Kind::Label, 1351, 402, 16, 25, "m"},
+    {"Label12", Kind::Label, 1100, 358, 38, 25, "Time"},
+    {"edCalcTime", Kind::Edit, 1264, 354, 80, 33, "", RightAligned, 3, 0, "Label12", "Label22"},
+    {"Label13", Kind::Label, 1351, 240, 8, 25, "s"},
+    {"Label16", Kind::Label, 10, 762, 128, 25, "Graph start time"},
+    {"edGraphTimeStart", Kind::Edit, 146, 758, 80, 33, "0", RightAligned, 5, 0, "Label16", "Label17"},
+    {"Label17", Kind::Label, 232, 762, 8, 25, "s"},
+    {"Label19", Kind::Label, 274, 762, 123, 25, "Graph end time"},
+    {"edGraphTimeEnd", Kind::Edit, 406, 758, 80, 33, "10", RightAligned, 6, 0, "Label19", "Label21"},
+    {"Label21", Kind::Label, 492, 762, 8, 25, "s"},
+    {"btDraw", Kind::Button, 996, 758, 94, 33, "Draw", None, 7},
+    {"btClear", Kind::Button, 872, 758, 94, 33, "Clear", NoTabStop, 9},
+    {"Label1", Kind::Label, 1100, 310, 202, 25, "Spring stretch calculation:", Underlined, -1, 18},
+    {"Label11", Kind::Label, 1100, 240, 111, 25, "Time constant"},
+    {"edTimeConstant", Kind::Edit, 1264, 236, 80, 33, "", RightAligned | ReadOnly | NoTabStop, 11, 0, "Label11",
+     "Label13"},
+    {"Label22", Kind::Label, 1351, 358, 8, 25, "s"},
+    {"edPeriod", Kind::Edit, 1264, 192, 80, 33, "", RightAligned | ReadOnly | NoTabStop, 12, 0, "Label2", "Label23"},
+    {"btCalc", Kind::Button, 1264, 472, 102, 31, "Calculate", None, 4},
+    {"Label2", Kind::Label, 1100, 196, 50, 25, "Period"},
+    {"Label23", Kind::Label, 1351, 196, 8, 25, "s"},
+}};
+
+struct MenuEntry
+{
+    const char *name;
+    const char *text;
+    std::vector<std::pair<const char *, const char *>> items; // name, text
+};
+
+const std::array<MenuEntry, 2> Menus = {{
+    {"mFile", "File", {{"mFileExit", "Exit"}}},
+    {"mHelp", "Help", {{"mHelpHelp", "Help"}, {"mHelpAbout", "About"}}},
+}};
+
+QWidget *createControl(const Control &control, QWidget &client)
+{
+    const QString text = QString::fromUtf8(control.text);
+    QWidget *widget = nullptr;
+    switch (control.kind) {
+    case Kind::StaticText:
+    case Kind::Label: {
+        auto *label = new QLabel(text, &client);
+        label->setTextFormat(Qt::PlainText);
+        widget = label;
+        break;
+    }
+    case Kind::Image:
+        widget = new ImageWidget(&client);
+        break;
+    case Kind::Edit: {
+        auto *edit = new QLineEdit(text, &client);
+        if (control.settings & RightAligned)
+            edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (control.settings & ReadOnly) {
+            edit->setReadOnly(true);
+            QPalette palette = edit->palette();
+            palette.setColor(QPalette::Base, QColor::fromRgb(Cream));
+            edit->setPalette(palette);
+        }
+        widget = edit;
+        break;
+    }
+    case Kind::Button: {
+        auto *button = new QPushButton(text, &client);
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        widget = button;
+        break;
+    }
+    }
+    widget->setObjectName(QString::fromUtf8(control.name));
+    widget->setGeometry(control.left, control.top, control.width, control.height);
+
+    if (control.fontHeight > 0 || (control.settings & (Bold | Underlined))) {
+        QFont font = widget->font();
+        font.setPixelSize(control.fontHeight > 0 ? control.fontHeight : WindowFontHeight);
+        font.setBold(control.settings & Bold);
+        font.setUnderline(control.settings & Underlined);
+        widget->setFont(font);
+    }
+
+    const bool focusable = control.kind == Kind::Edit || control.kind == Kind::Button;
+    if (!focusable)
+        widget->setFocusPolicy(Qt::NoFocus);
+    else if (control.settings & NoTabStop)
+        widget->setFocusPolicy(Qt::ClickFocus);
+    else
+        widget->setFocusPolicy(Qt::StrongFocus);
+    return widget;
+}
+
+void fitLabel(QWidget &widget)
+{
+    if (auto *label = qobject_cast<QLabel *>(&widget); label && label->objectName().startsWith(u"Label"))
+        label->resize(label->sizeHint());
+}
+
+int scaled(int value, double factor) { return static_cast<int>(std::lround(value * factor)); }
+
+} // namespace
+
+void ApplyStoredLayout(QMainWindow &window, QWidget &client)
+{
+    window.setObjectName(QStringLiteral("fSprings"));
+    window.setWindowTitle(QString::fromUtf8(WindowCaption));
+    // A resizable frame with system menu, minimize and close, but no maximize.
+    window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    auto *menuBar = new QMenuBar(&window);
+    menuBar->setObjectName(QStringLiteral("mMenu"));
+    for (const MenuEntry &entry : Menus) {
+        auto *menu = new QMenu(QString::fromUtf8(entry.text), menuBar);
+        menu->setObjectName(QString::fromUtf8(entry.name));
+        for (const auto &[name, text] : entry.items) {
+            auto *action = new QAction(QString::fromUtf8(text), menu);
+            action->setObjectName(QString::fromUtf8(name));
+            menu->addAction(action);
+        }
+        menuBar->addMenu(menu);
+    }
+    window.setMenuBar(menuBar);
+
+    // Every control inherits the window's font; the menu keeps the desktop's.
+    // The captions were measured in a face of Arial's proportions; wider
+    // faces would run them into the edits beside them, so such a face is
+    // preferred where the desktop has one.
+    QFont font = client.font();
+    font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                      QStringLiteral("Arial"), font.family()});
+    font.setPixelSize(WindowFontHeight);
+    client.setFont(font);
+    client.setObjectName(QStringLiteral("fSpringsClient"));
+    window.setCentralWidget(&client);
+
+    std::vector<std::pair<int, QWidget *>> tabStops;
+    for (const Control &control : Controls) {
+        QWidget *widget = createControl(control, client);
+        fitLabel(*widget);
+        if (widget->focusPolicy() == Qt::StrongFocus)
+            tabStops.emplace_back(control.tabOrder, widget);
+    }
+    for (const Control &control : Controls) {
+        if (!control.caption)
+            continue;
+        auto *caption = client.findChild<QLabel *>(QString::fromUtf8(control.caption));
+        auto *unit = client.findChild<QLabel *>(QString::fromUtf8(control.unit));
+        auto *edit = client.findChild<QWidget *>(QString::fromUtf8(control.name));
+        edit->setAccessibleName(caption->text() + QStringLiteral(", ") + unit->text());
+    }
+
+    std::sort(tabStops.begin(), tabStops.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < tabStops.size(); ++i)
+        QWidget::setTabOrder(tabStops[i - 1].second, tabStops[i].second);
+
+    window.move(WindowLeft, WindowTop);
+    window.resize(ClientWidth, ClientHeight + menuBar->sizeHint().height());
+}
+
+void ScaleToDensity(QMainWindow &window, QWidget &client, double dotsPerInch)
+{
+    if (!(dotsPerInch > 0.0) || dotsPerInch == DesignDotsPerInch)
+        return;
+    const double factor = dotsPerInch / DesignDotsPerInch;
+
+    const auto scaleFont = [factor](QWidget &widget) {
+        QFont font = widget.font();
+        font.setPixelSize(scaled(font.pixelSize(), factor));
+        widget.setFont(font);
+    };
+    scaleFont(client);
+    for (const Control &control : Controls) {
+        auto *widget = client.findChild<QWidget *>(QString::fromUtf8(control.name), Qt::FindDirectChildrenOnly);
+        const QRect r = widget->geometry();
+        widget->setGeometry(scaled(r.x(), factor), scaled(r.y(), factor), scaled(r.width(), factor),
+                            scaled(r.height(), factor));
+        if (widget->testAttribute(Qt::WA_SetFont))
+            scaleFont(*widget);
+        fitLabel(*widget);
+    }
+    window.resize(scaled(ClientWidth, factor), scaled(ClientHeight, factor) + window.menuBar()->sizeHint().height());
+}
