@@ -15,20 +15,21 @@ constexpr double MinusTenPeriods = -10.0;
 constexpr int ShownDecimals = 3;
 
 // x0 · e^(-t/τ) · sin(ω·t), with ω recomputed as sqrt(k/m) and the
-// exponential multiplied by x0 before the sine.
+// exponential multiplied by x0 before the sine. The envelope is evaluated
+// first: when m/k has underflowed, τ is 0 and k/m overflows, and the fault
+// reported must be the division by τ (0/0 at t = 0), not the overflow.
 double stretchAt(double m, double k, double x0, double tau, double t)
 {
+    const double envelope = fp::mul(fp::exp(fp::div(fp::neg(t), tau)), x0);
     const double omega = fp::sqrt(fp::div(k, m));
     const double sine = fp::sin(fp::mul(omega, t));
-    const double envelope = fp::mul(fp::exp(fp::div(fp::neg(t), tau)), x0);
     return fp::mul(sine, envelope);
 }
 
 } // namespace
 
 void SpringCalculation(double m, double k, double x0, double tc, double t0, double t1, bool CalcMode,
-                       TArray &TimeValues, TArray &StretchValues, ResultDisplay &display,
-                       char decimalSeparator)
+                       TArray &TimeValues, TArray &StretchValues, ResultDisplay &display, char decimalSeparator)
 {
     const double tau = fp::div(fp::mul(fp::sqrt(fp::div(m, k)), MinusTwentyPi), LnZeroPoint37);
     const double period = fp::mul(fp::sqrt(fp::div(m, k)), TwoPi);
