@@ -27,16 +27,15 @@ inline QByteArray exactText(double actual, double expected)
     return QStringLiteral("actual %1, expected %2").arg(actual, 0, 'g', 17).arg(expected, 0, 'g', 17).toUtf8();
 }
 
-#define COMPARE_EXACT(actual, expected)                                                                      \
-    do {                                                                                                     \
-        const double actualValue_ = (actual);                                                                \
-        const double expectedValue_ = (expected);                                                            \
-        QVERIFY2(sameDouble(actualValue_, expectedValue_), exactText(actualValue_, expectedValue_).constData()); \
+#define COMPARE_EXACT(actual, expected)                                                                                \
+    do {                                                                                                               \
+        const double actualValue_ = (actual);                                                                          \
+        const double expectedValue_ = (expected);                                                                      \
+        QVERIFY2(sameDouble(actualValue_, expectedValue_), exactText(actualValue_, expectedValue_).constData());       \
     } while (false)
 
 /** Which of the floating-point errors a call ended with, if any. */
-enum class Fault
-{
+enum class Fault {
     None,
     InvalidOp,
     ZeroDivide,
@@ -61,7 +60,7 @@ inline char *toString(Fault fault)
 }
 
 /** Runs @p call and tells which floating-point error, if any, it threw; other exceptions pass on. */
-template <typename Call>
+template<typename Call>
 Fault faultOf(Call &&call)
 {
     try {

@@ -9,8 +9,7 @@
 
 namespace {
 
-enum class Op
-{
+enum class Op {
     Add,
     Sub,
     Mul,

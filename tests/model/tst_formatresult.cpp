@@ -126,8 +126,8 @@ void TestFormatResult::formatGeneral_data()
     QTest::newRow("-6.283") << -6.283 << '.' << QStringLiteral("-6.283");
     QTest::newRow("carry into a new digit") << 99999.999999999985 << '.' << QStringLiteral("100000");
     QTest::newRow("exponent 14 is plain") << 123456789012345.0 << '.' << QStringLiteral("123456789012345");
-    QTest::newRow("exponent 15 rounds to 15 digits") << 1234567890123456.0 << '.'
-                                                     << QStringLiteral("1.23456789012346E15");
+    QTest::newRow("exponent 15 rounds to 15 digits")
+        << 1234567890123456.0 << '.' << QStringLiteral("1.23456789012346E15");
     QTest::newRow("trailing zeros dropped beyond 1e15") << 2.5e20 << '.' << QStringLiteral("2.5E20");
     QTest::newRow("negative beyond 1e15") << -3e100 << '.' << QStringLiteral("-3E100");
     QTest::newRow("1e-5 is plain") << 1e-5 << '.' << QStringLiteral("0.00001");
@@ -136,8 +136,7 @@ void TestFormatResult::formatGeneral_data()
     QTest::newRow("-1e-7") << -1e-7 << '.' << QStringLiteral("-1E-7");
     QTest::newRow("comma: 0,5") << 0.5 << ',' << QStringLiteral("0,5");
     QTest::newRow("comma: 1,5E-6") << 1.5e-6 << ',' << QStringLiteral("1,5E-6");
-    QTest::newRow("comma: 1,23456789012346E15") << 1234567890123456.0 << ','
-                                                << QStringLiteral("1,23456789012346E15");
+    QTest::newRow("comma: 1,23456789012346E15") << 1234567890123456.0 << ',' << QStringLiteral("1,23456789012346E15");
 }
 
 void TestFormatResult::formatGeneral()

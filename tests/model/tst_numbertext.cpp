@@ -22,10 +22,7 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 std::string_view view(const QByteArray &text) { return {text.constData(), static_cast<std::size_t>(text.size())}; }
 
 // A valid number of exactly `length` characters: 1.5 behind leading zeros.
-QByteArray paddedNumber(qsizetype length, char decimal)
-{
-    return QByteArray(length - 3, '0') + '1' + decimal + '5';
-}
+QByteArray paddedNumber(qsizetype length, char decimal) { return QByteArray(length - 3, '0') + '1' + decimal + '5'; }
 
 } // namespace
 
@@ -67,8 +64,8 @@ void TestNumberText::accepted_data()
     QTest::newRow("dot: 1e+ is 1") << QByteArray("1e+") << dotDecimal << 1.0;
     QTest::newRow("dot: 1e- is 1") << QByteArray("1e-") << dotDecimal << 1.0;
     QTest::newRow("dot: tabs and line feed at the ends") << QByteArray("\t\t1.5\r\n") << dotDecimal << 1.5;
-    QTest::newRow("dot: control characters at the ends") << QByteArray("\x01\x1f" "7" "\x10") << dotDecimal << 7.0;
-    QTest::newRow("dot: NUL at the start") << QByteArray("\0" "1.5", 4) << dotDecimal << 1.5;
+    QTest::newRow("dot: control characters at the ends") << QByteArray("\x01\x1f") + '7' + '\x10' << dotDecimal << 7.0;
+    QTest::newRow("dot: NUL at the start") << QByteArray(1, '\0') + "1.5" << dotDecimal << 1.5;
     QTest::newRow("dot: inf") << QByteArray("inf") << dotDecimal << inf;
     QTest::newRow("dot: INF") << QByteArray("INF") << dotDecimal << inf;
     QTest::newRow("dot: -Inf") << QByteArray("-Inf") << dotDecimal << -inf;
@@ -147,8 +144,8 @@ void TestNumberText::rejected_data()
     QTest::newRow("dot: nan with payload") << QByteArray("nan(1)") << dotDecimal;
     QTest::newRow("dot: in") << QByteArray("in") << dotDecimal;
     QTest::newRow("dot: 256 characters") << paddedNumber(256, '.') << dotDecimal;
-    QTest::newRow("dot: 256 characters and blanks around") << QByteArray(" ") + paddedNumber(256, '.') + " "
-                                                          << dotDecimal;
+    QTest::newRow("dot: 256 characters and blanks around")
+        << QByteArray(" ") + paddedNumber(256, '.') + " " << dotDecimal;
 
     QTest::newRow("comma: 1.5 holds a point") << QByteArray("1.5") << commaDecimal;
     QTest::newRow("comma: point at the end") << QByteArray("1000.") << commaDecimal;
@@ -161,8 +158,7 @@ void TestNumberText::rejected_data()
     QTest::newRow("comma: only blanks") << QByteArray("   ") << commaDecimal;
     QTest::newRow("comma: 256 characters") << paddedNumber(256, ',') << commaDecimal;
     QTest::newRow("comma, blank grouping: blank at an end") << QByteArray(" 2,5") << NumberFormat{',', ' '};
-    QTest::newRow("comma, apostrophe grouping: a point is rejected")
-        << QByteArray("2.5") << NumberFormat{',', '\''};
+    QTest::newRow("comma, apostrophe grouping: a point is rejected") << QByteArray("2.5") << NumberFormat{',', '\''};
 }
 
 void TestNumberText::rejected()
