@@ -97,14 +97,15 @@ std::string FormatGeneral(double value, char decimalSeparator)
     std::string text = d.negative ? "-" : "";
 
     if (d.exponent >= -5 && d.exponent <= 14) {
-        std::string integerPart;
+        // Built as "0", not assigned from a literal: GCC 12 with the sanitizers
+        // on reports a false -Wrestrict for that assignment.
+        std::string integerPart(1, '0');
         std::string fractionPart;
         if (d.exponent >= 0) {
             const auto integerCount = static_cast<std::size_t>(d.exponent) + 1;
             integerPart = d.digits.substr(0, integerCount);
             fractionPart = d.digits.substr(integerCount);
         } else {
-            integerPart = "0";
             fractionPart = std::string(static_cast<std::size_t>(-d.exponent - 1), '0') + d.digits;
         }
         dropTrailingZeros(fractionPart);
