@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "FigureTable.h"
+
+#include <cstdio>
+#include <iostream>
+
+void MedianCollector::ReportRuns(const std::vector<Run> &reports)
+{
+    for (const Run &run : reports) {
+        if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median" || run.error_occurred)
+            continue;
+        const double perIteration = run.GetAdjustedCPUTime() *
+                                    benchmark::GetTimeUnitMultiplier(benchmark::kMicrosecond) /
+                                    benchmark::GetTimeUnitMultiplier(run.time_unit);
+        m_medians[run.run_name.function_name] = perIteration;
+    }
+    ConsoleReporter::ReportRuns(reports);
+}
+
+double MedianCollector::median(const std::string &name) const
+{
+    const auto found = m_medians.find(name);
+    return found == m_medians.end() ? -1.0 : found->second;
+}
+
+bool PrintFigureTable(std::ostream &out, const std::vector<Comparison> &comparisons, const MedianCollector &medians)
+{
+    bool within = true;
+    char line[256];
+    std::snprintf(line, sizeof line, "\n%-36s %14s %14s %8s %7s\n", "Figure (median CPU time)", "median", "baseline",
+                  "ratio", "limit");
+    out << line;
+    for (const Comparison &c : comparisons) {
+        const double value = medians.median(c.benchmark);
+        const double base = medians.median(c.baseline);
+        if (value < 0.0 || base <= 0.0) {
+            std::snprintf(line, sizeof line, "%-36s %14s %14s %8s %6.2fx\n", c.name.c_str(), "not run", "", "",
+                          c.limit);
+            out << line;
+            continue;
+        }
+        const double ratio = value / base;
+        const bool ok = ratio <= c.limit;
+        within = within && ok;
+        std::snprintf(line, sizeof line, "%-36s %11.1f us %11.1f us %7.2fx %6.2fx%s\n", c.name.c_str(), value, base,
+                      ratio, c.limit, ok ? "" : "  OVER THE LIMIT");
+        out << line;
+    }
+    return within;
+}
+
+int RunFigures(int argc, char **argv, const std::vector<Comparison> &comparisons)
+{
+    // Repetitions in random order, so that a slow spell of the machine falls
+    // on a figure and its baseline alike; medians, so that one such spell
+    // does not move the figure. Arguments given on the command line come
+    // later and win.
+    std::vector<char *> args = {argv[0]};
+    std::string repetitions = "--benchmark_repetitions=40";
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
+    std::string aggregates = "--benchmark_display_aggregates_only=true";
+    std::string minTime = "--benchmark_min_time=0.05";
+    for (std::string *flag : {&repetitions, &interleaving, &aggregates, &minTime})
+        args.push_back(flag->data());
+    for (int i = 1; i < argc; ++i)
+        args.push_back(argv[i]);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 2;
+    MedianCollector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+
+    const bool within = PrintFigureTable(std::cout, comparisons, collector);
+    std::cout.flush();
+    return within ? 0 : 1;
+}
