@@ -12,7 +12,7 @@ else
 BUILD_DIR ?= build
 endif
 
-.PHONY: all deps configure build run test bench install package clean
+.PHONY: all deps configure build run test bench fuzz check-format tidy install package clean
 
 all: build
 
@@ -35,6 +35,27 @@ test: build
 
 bench: build
 	cmake --build $(BUILD_DIR) --target bench
+
+# Fuzzes number texts and result texts for FUZZ_SECONDS from a copy of the
+# committed seed corpus, to which libFuzzer adds what it finds. An input
+# that breaks a property is saved in $(BUILD_DIR)/fuzz-artifacts/.
+FUZZ_SECONDS ?= 60
+fuzz: configure
+	cmake --build $(BUILD_DIR) --target quivella_fuzz
+	rm -rf $(BUILD_DIR)/fuzz-corpus
+	cp -r tests/fuzz/corpus $(BUILD_DIR)/fuzz-corpus
+	mkdir -p $(BUILD_DIR)/fuzz-artifacts
+	$(BUILD_DIR)/tests/fuzz/number_text_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+		-dict=tests/fuzz/numbers.dict -artifact_prefix=$(BUILD_DIR)/fuzz-artifacts/ -print_final_stats=1 \
+		$(BUILD_DIR)/fuzz-corpus
+
+check-format: deps
+	./scripts/check-format
+
+# Generated sources (moc, uic) must exist first, hence the full build.
+RUN_CLANG_TIDY ?= run-clang-tidy
+tidy: build
+	$(RUN_CLANG_TIDY) -p $(BUILD_DIR) -quiet -j $(JOBS) '^$(CURDIR)/(model|graph|ui|app|doc|bench|tests)/'
 
 install: build
 	cmake --install $(BUILD_DIR)
