@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "MainIcon.h"
 #include "Springs.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
 
     QApplication application(argc, argv);
+    application.setWindowIcon(MainIcon());
     TfSprings window;
     window.show();
     return application.exec();

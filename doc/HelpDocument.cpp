@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "HelpDocument.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QFont>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTextDocument>
+#include <QUrl>
+
+namespace {
+
+constexpr int Resolution = 300;
+const QMarginsF PageMargins(20.0, 18.0, 20.0, 20.0); // mm
+constexpr double FooterGap = 6.0;                    // mm between the text and the page number
+
+QFont documentFont(double pointSize)
+{
+    // A face the project installs everywhere, so the pages come out the same on every build machine.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(pointSize);
+    return font;
+}
+
+} // namespace
+
+QString FillPlaceholders(const QString &text, const QHash<QString, QString> &values, QStringList &unknown)
+{
+    static const QRegularExpression placeholder(QStringLiteral("\\{\\{([A-Za-z0-9_]+)\\}\\}"));
+    QString result;
+    qsizetype done = 0;
+    for (const QRegularExpressionMatch &match : placeholder.globalMatch(text)) {
+        result += text.mid(done, match.capturedStart() - done);
+        const QString name = match.captured(1);
+        const auto value = values.constFind(name);
+        if (value == values.cend()) {
+            unknown.append(name);
+            result += match.captured();
+        } else {
+            result += *value;
+        }
+        done = match.capturedEnd();
+    }
+    return result + text.mid(done);
+}
+
+bool WriteHelpPdf(const QString &html, const QHash<QString, QImage> &pictures, const QString &title,
+                  const QString &fileName, QString &error)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
+        return false;
+    }
+    QPdfWriter writer(&file);
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("quivella-doctool"));
+    writer.setResolution(Resolution);
+    writer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, PageMargins, QPageLayout::Millimeter));
+    const QRect body = writer.pageLayout().paintRectPixels(Resolution);
+
+    QTextDocument document;
+    document.setDefaultFont(documentFont(10.0));
+    document.setDocumentMargin(0.0);
+    for (auto picture = pictures.cbegin(); picture != pictures.cend(); ++picture)
+        document.addResource(QTextDocument::ImageResource, QUrl(picture.key()), picture.value());
+    document.setHtml(html);
+    // Lay the text out for the PDF's density, one page body at a time.
+    document.documentLayout()->setPaintDevice(&writer);
+    document.setPageSize(body.size());
+
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        error = QStringLiteral("cannot paint on %1").arg(fileName);
+        return false;
+    }
+    // The pictures are line drawings: compressed as photographs, their thin lines would blur.
+    painter.setRenderHint(QPainter::LosslessImageRendering);
+    const QFont footerFont = documentFont(9.0);
+    const double footerTop = body.height() + FooterGap * Resolution / 25.4;
+    const int pages = document.pageCount();
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            writer.newPage();
+        const QRectF view(0.0, double(page) * body.height(), body.width(), body.height());
+        painter.save();
+        painter.translate(0.0, -view.top());
+        painter.setClipRect(view);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = view;
+        context.palette.setColor(QPalette::Text, Qt::black);
+        document.documentLayout()->draw(&painter, context);
+        painter.restore();
+
+        painter.setFont(footerFont);
+        painter.setPen(QColor(0x4f, 0x5b, 0x66));
+        painter.drawText(QRectF(0.0, footerTop, body.width(), body.height()), Qt::AlignHCenter | Qt::AlignTop,
+                         QStringLiteral("%1 \u00b7 %2 / %3").arg(title).arg(page + 1).arg(pages));
+    }
+    painter.end();
+    if (file.error() != QFileDevice::NoError || !file.flush()) {
+        error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+/**
+ * Replaces every {{name}} in @p text by its value in @p values; the names
+ * that have no value are added to @p unknown and left in place.
+ */
+QString FillPlaceholders(const QString &text, const QHash<QString, QString> &values, QStringList &unknown);
+
+/**
+ * Lays out the HTML @p html on A4 pages and writes them to the PDF file
+ * @p fileName. The pictures stand for the images the HTML refers to by
+ * their keys. Returns false with @p error set when the file cannot be written.
+ */
+bool WriteHelpPdf(const QString &html, const QHash<QString, QImage> &pictures, const QString &title,
+                  const QString &fileName, QString &error);

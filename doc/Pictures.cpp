@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Pictures.h"
+
+#include "Graph.h"
+#include "ImageWidget.h"
+#include "Springs.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+constexpr int GraphWidth = 1080;
+constexpr int GraphHeight = 680;
+
+class ResultTexts final : public ResultDisplay
+{
+public:
+    explicit ResultTexts(SpringCase &spring)
+        : m_spring(spring)
+    {
+    }
+
+    void showPeriod(const std::string &text) override { m_spring.period = QString::fromStdString(text); }
+    void showTimeConstant(const std::string &text) override { m_spring.timeConstant = QString::fromStdString(text); }
+    void showSpringStretch(const std::string &text) override { m_spring.stretch = QString::fromStdString(text); }
+
+private:
+    SpringCase &m_spring;
+};
+
+void prepareGraph(ImageWidget &graph)
+{
+    graph.resize(GraphWidth, GraphHeight);
+    QImage white(GraphWidth, GraphHeight, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    graph.setPicture(white);
+    DrawAxes(graph);
+}
+
+QString numberText(double value, QChar decimalSeparator)
+{
+    return QString::number(value, 'g', 15).replace(u'.', decimalSeparator);
+}
+
+} // namespace
+
+SpringCase Calculated(SpringCase spring)
+{
+    TArray times;
+    TArray stretches;
+    ResultTexts texts(spring);
+    SpringCalculation(spring.mass, spring.springConstant, spring.stretch0, spring.time, 0.0, 0.0, true, times,
+                      stretches, texts, '.');
+    return spring;
+}
+
+QImage EmptyGraphPicture()
+{
+    ImageWidget graph;
+    prepareGraph(graph);
+    return graph.picture();
+}
+
+QImage CurvesGraphPicture(const QList<SpringCase> &curves, double start, double end, QList<DrawnCurve> &drawn)
+{
+    ImageWidget graph;
+    prepareGraph(graph);
+    std::int32_t curveIndex = -1;
+    double stretchMax = 0.0;
+    for (const SpringCase &spring : curves) {
+        SpringCase shown = spring;
+        ResultTexts texts(shown);
+        TArray times;
+        TArray stretches;
+        SpringCalculation(spring.mass, spring.springConstant, spring.stretch0, 0.0, start, end, false, times, stretches,
+                          texts, '.');
+        DrawCurve(graph, start, end, curveIndex, stretchMax, times, stretches);
+        drawn.append({shown, CurveColours.at(static_cast<std::size_t>(curveIndex))});
+    }
+    return graph.picture();
+}
+
+QImage WindowPicture(const SpringCase &spring, double start, double end)
+{
+    TfSprings window;
+    const QChar separator = QChar::fromLatin1(window.numberFormat().decimalSeparator);
+    window.edBlocMass->setText(numberText(spring.mass, separator));
+    window.edSpringConstant->setText(numberText(spring.springConstant, separator));
+    window.edSpringStretch0->setText(numberText(spring.stretch0, separator));
+    window.edCalcTime->setText(numberText(spring.time, separator));
+    window.edGraphTimeStart->setText(numberText(start, separator));
+    window.edGraphTimeEnd->setText(numberText(end, separator));
+    window.btCalcClick();
+    window.btDrawClick();
+    window.show();
+    QApplication::processEvents();
+    // No blinking text cursor in the picture.
+    if (QWidget *focus = QApplication::focusWidget())
+        focus->clearFocus();
+    return window.grab().toImage();
+}
