@@ -1,0 +1,334 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What `make install` lays out, installed into a temporary DESTDIR: the
+// program, the help document with the texts the program really shows, the
+// icon in every size, a desktop entry that starts the program beside its
+// help document, and AppStream metainfo that agrees with both.
+
+#include "ErrorBox.h"
+#include "FloatingPoint.h"
+#include "Graph.h"
+#include "NumberText.h"
+#include "SpringModel.h"
+#include "Springs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+#include <string>
+
+namespace {
+
+const QString Prefix = QStringLiteral(QUIVELLA_PREFIX);
+const QString AppId = QStringLiteral(QUIVELLA_APP_ID);
+
+QString prefixPath(const QString &relative) { return Prefix + u'/' + relative; }
+
+QString datadirPath(const QString &relative) { return prefixPath(QStringLiteral(QUIVELLA_DATADIR) + u'/' + relative); }
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QString output;
+};
+
+ToolRun run(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment = {})
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    if (!environment.isEmpty())
+        process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForStarted() || !process.waitForFinished(120000))
+        return {-1, process.errorString()};
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, output};
+}
+
+// Key=value lines of the [Desktop Entry] group.
+QHash<QString, QString> readDesktopEntry(const QString &fileName)
+{
+    QHash<QString, QString> entry;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return entry;
+    bool inGroup = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(u'['))
+            inGroup = line == QStringLiteral("[Desktop Entry]");
+        const qsizetype equals = line.indexOf(u'=');
+        if (inGroup && equals > 0)
+            entry.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+    }
+    return entry;
+}
+
+class ResultTexts final : public ResultDisplay
+{
+public:
+    QStringList texts;
+    void showPeriod(const std::string &text) override { texts.append(QString::fromStdString(text)); }
+    void showTimeConstant(const std::string &text) override { texts.append(QString::fromStdString(text)); }
+    void showSpringStretch(const std::string &text) override { texts.append(QString::fromStdString(text)); }
+};
+
+// Letters as a reader sees them, with line breaks and ligatures undone.
+QString plainText(const QString &text) { return text.normalized(QString::NormalizationForm_KC).simplified(); }
+
+} // namespace
+
+class TestInstall : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void installedFiles_data();
+    void installedFiles();
+    void iconInEverySize_data();
+    void iconInEverySize();
+    void desktopEntryStartsTheProgramBesideItsHelp();
+    void metainfoAgreesWithDesktopEntryAndProgram();
+    void validatorsAccept_data();
+    void validatorsAccept();
+    void helpDocumentTellsWhatTheProgramShows_data();
+    void helpDocumentTellsWhatTheProgramShows();
+
+private:
+    QString installed(const QString &path) const { return m_destdir.path() + path; }
+
+    QTemporaryDir m_destdir;
+};
+
+void TestInstall::initTestCase()
+{
+    QVERIFY(m_destdir.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DESTDIR"), m_destdir.path());
+    const ToolRun install = run(QStringLiteral(QUIVELLA_CMAKE),
+                                {QStringLiteral("--install"), QStringLiteral(QUIVELLA_BUILD_DIR)}, environment);
+    QVERIFY2(install.exitCode == 0, qPrintable(install.output));
+    // Nothing may land outside DESTDIR + prefix.
+    const QStringList top = QDir(m_destdir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    QCOMPARE(top, QStringList{Prefix.section(u'/', 1, 1)});
+}
+
+void TestInstall::installedFiles_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("start");
+
+    QTest::newRow("program") << prefixPath(QStringLiteral(QUIVELLA_BINDIR) + QStringLiteral("/quivella"))
+                             << QByteArray("\x7f"
+                                           "ELF");
+    QTest::newRow("help document") << prefixPath(QStringLiteral(QUIVELLA_HELP_DIR) + QStringLiteral("/Quivella.pdf"))
+                                   << QByteArray("%PDF-");
+    QTest::newRow("desktop entry") << datadirPath(QStringLiteral("applications/") + AppId + QStringLiteral(".desktop"))
+                                   << QByteArray("[Desktop Entry]");
+    QTest::newRow("metainfo") << datadirPath(QStringLiteral("metainfo/") + AppId + QStringLiteral(".metainfo.xml"))
+                              << QByteArray("<?xml");
+}
+
+void TestInstall::installedFiles()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, start);
+
+    QFile file(installed(path));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+    QCOMPARE(file.read(start.size()), start);
+    if (start.startsWith("\x7f")) {
+        QVERIFY(file.permissions() & QFileDevice::ExeOther);
+    }
+}
+
+void TestInstall::iconInEverySize_data()
+{
+    QTest::addColumn<int>("size");
+    for (const int size : {16, 20, 24, 32, 40, 48, 128, 256})
+        QTest::addRow("%dx%d", size, size) << size;
+}
+
+void TestInstall::iconInEverySize()
+{
+    QFETCH(int, size);
+
+    const QString path = datadirPath(QStringLiteral("icons/hicolor/%1x%1/apps/quivella.png").arg(size));
+    const QImage icon(installed(path));
+    QVERIFY2(!icon.isNull(), qPrintable(path));
+    QCOMPARE(icon.size(), QSize(size, size));
+    QVERIFY(icon.hasAlphaChannel());
+    QCOMPARE(qAlpha(icon.pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(icon.pixel(size / 2, size - 1 - size / 8)), 255);
+}
+
+void TestInstall::desktopEntryStartsTheProgramBesideItsHelp()
+{
+    const QHash<QString, QString> entry =
+        readDesktopEntry(installed(datadirPath(QStringLiteral("applications/") + AppId + QStringLiteral(".desktop"))));
+    QCOMPARE(entry.value(QStringLiteral("Type")), QStringLiteral("Application"));
+    QCOMPARE(entry.value(QStringLiteral("Name")), QStringLiteral("Quivella"));
+    QVERIFY(!entry.value(QStringLiteral("Comment")).isEmpty());
+    QCOMPARE(entry.value(QStringLiteral("Exec")), QStringLiteral("quivella"));
+    QCOMPARE(entry.value(QStringLiteral("Icon")), QStringLiteral("quivella"));
+    QCOMPARE(entry.value(QStringLiteral("Categories")), QStringLiteral("Education;Science;Physics;"));
+
+    // Help opens the document by its bare name in the working folder, which
+    // the entry sets to where the document is installed.
+    const QString path = entry.value(QStringLiteral("Path"));
+    QCOMPARE(path, prefixPath(QStringLiteral(QUIVELLA_HELP_DIR)));
+    QVERIFY(QFileInfo::exists(installed(path + QStringLiteral("/Quivella.pdf"))));
+    QVERIFY(
+        QFileInfo(installed(prefixPath(QStringLiteral(QUIVELLA_BINDIR) + u'/' + entry.value("Exec")))).isExecutable());
+}
+
+void TestInstall::metainfoAgreesWithDesktopEntryAndProgram()
+{
+    QFile file(installed(datadirPath(QStringLiteral("metainfo/") + AppId + QStringLiteral(".metainfo.xml"))));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QHash<QString, QString> found;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QString name = xml.name().toString();
+        if (name == QStringLiteral("release")) {
+            found.insert(name, xml.attributes().value(QStringLiteral("version")).toString());
+        } else if (name == QStringLiteral("launchable")) {
+            const QString type = xml.attributes().value(QStringLiteral("type")).toString();
+            found.insert(name + type, xml.readElementText());
+        } else if (name == QStringLiteral("id") || name == QStringLiteral("binary")) {
+            found.insert(name, xml.readElementText());
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(found.value(QStringLiteral("id")), AppId);
+    QCOMPARE(found.value(QStringLiteral("launchabledesktop-id")), AppId + QStringLiteral(".desktop"));
+    QCOMPARE(found.value(QStringLiteral("binary")), QStringLiteral("quivella"));
+    QCOMPARE(found.value(QStringLiteral("release")), QStringLiteral(QUIVELLA_VERSION));
+}
+
+void TestInstall::validatorsAccept_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("file");
+
+    QTest::newRow("desktop entry") << QStringLiteral("desktop-file-validate") << QStringList()
+                                   << datadirPath(QStringLiteral("applications/") + AppId + QStringLiteral(".desktop"));
+    QTest::newRow("metainfo") << QStringLiteral("appstreamcli")
+                              << QStringList{QStringLiteral("validate"), QStringLiteral("--no-net")}
+                              << datadirPath(QStringLiteral("metainfo/") + AppId + QStringLiteral(".metainfo.xml"));
+}
+
+void TestInstall::validatorsAccept()
+{
+    QFETCH(QString, tool);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty())
+        QSKIP(qPrintable(tool + QStringLiteral(" is not installed (scripts/install-deps installs it)")));
+    const ToolRun check = run(program, arguments << installed(file));
+    QVERIFY2(check.exitCode == 0, qPrintable(check.output));
+}
+
+void TestInstall::helpDocumentTellsWhatTheProgramShows_data()
+{
+    QTest::addColumn<QString>("text");
+
+    // The worked example, with the results the model gives.
+    ResultTexts results;
+    TArray times;
+    TArray stretches;
+    SpringCalculation(1.0, 1.0, 0.1, 1.0, 0.0, 0.0, true, times, stretches, results, '.');
+    QCOMPARE(results.texts.size(), 3);
+    QTest::newRow("example period") << results.texts.at(0) + QStringLiteral(" s");
+    QTest::newRow("example time constant") << results.texts.at(1) + QStringLiteral(" s");
+    QTest::newRow("example stretch") << results.texts.at(2) + QStringLiteral(" m");
+
+    // Every caption and button of the window.
+    TfSprings window;
+    QStringList captions;
+    for (const QLabel *label : window.findChildren<QLabel *>())
+        captions.append(label->text());
+    for (const QPushButton *button : window.findChildren<QPushButton *>())
+        captions.append(button->text());
+    captions.removeDuplicates();
+    for (const QString &caption : captions)
+        QTest::addRow("caption %s", qPrintable(caption)) << caption;
+
+    // Every box and message.
+    const QStringList invalid = {
+        QStringLiteral("Invalid parameters"),
+        QStringLiteral("Bloc mass missing or invalid!"),
+        QStringLiteral("Spring constant missing or invalid!"),
+        QStringLiteral("Calculation time missing or invalid!"),
+        QStringLiteral("Graph start time missing or invalid!"),
+        QStringLiteral("Graph end time missing or invalid!"),
+        QStringLiteral("The graph end time must be greater than the graph start time!"),
+    };
+    for (const QString &message : invalid)
+        QTest::addRow("message %s", qPrintable(message)) << message;
+    QTest::newRow("drawing error caption") << QString::fromUtf8(DrawingErrorCaption);
+    QTest::newRow("drawing error text") << QString::fromUtf8(DrawingErrorText);
+
+    QString conversion;
+    try {
+        StrToFloat("abc", NumberFormat{'.', ','});
+    } catch (const EConvertError &error) {
+        conversion = QString::fromUtf8(error.what());
+    }
+    QVERIFY(!conversion.isEmpty());
+    const QStringList errorBoxes = {
+        DefaultErrorText(conversion),
+        DefaultErrorText(QString::fromUtf8(EInvalidOp().what())),
+        DefaultErrorText(QString::fromUtf8(EZeroDivide().what())),
+        DefaultErrorText(QString::fromUtf8(EOverflow().what())),
+    };
+    QStringList errorLines;
+    for (const QString &box : errorBoxes)
+        errorLines += box.split(u'\n', Qt::SkipEmptyParts);
+    errorLines.removeDuplicates();
+    for (const QString &line : errorLines)
+        QTest::addRow("error box %s", qPrintable(line)) << line;
+    QTest::newRow("error box caption") << QStringLiteral("quivella");
+    QTest::newRow("about box") << QStringLiteral("About \"Quivella\"");
+    for (const QString &command :
+         {QStringLiteral("File > Exit"), QStringLiteral("Help > Help"), QStringLiteral("Help > About")})
+        QTest::addRow("menu %s", qPrintable(command)) << command;
+}
+
+void TestInstall::helpDocumentTellsWhatTheProgramShows()
+{
+    QFETCH(QString, text);
+
+    static QString document;
+    if (document.isEmpty()) {
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (pdftotext.isEmpty())
+            QSKIP("pdftotext is not installed (scripts/install-deps installs it)");
+        // Text in drawing order keeps each table cell in one piece.
+        const ToolRun extract =
+            run(pdftotext, {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                            installed(prefixPath(QStringLiteral(QUIVELLA_HELP_DIR) + QStringLiteral("/Quivella.pdf"))),
+                            QStringLiteral("-")});
+        QVERIFY2(extract.exitCode == 0, qPrintable(extract.output));
+        document = plainText(extract.output);
+    }
+    QVERIFY2(document.contains(plainText(text)), qPrintable(text));
+}
+
+QTEST_MAIN(TestInstall)
+#include "tst_install.moc"

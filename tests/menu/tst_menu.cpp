@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The menu: About shows its box, Help hands the desktop the document of the
+// working folder and shows nothing itself, Exit and closing the window end
+// the program with exit code 0. Also the window icon's images.
+
+#include "../ui/BoxWatcher.h"
+#include "MainIcon.h"
+#include "Springs.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <algorithm>
+#include <memory>
+
+#ifndef QUIVELLA_CLOSE_HELPER
+#error "QUIVELLA_CLOSE_HELPER must name the helper that closes the window"
+#endif
+
+namespace {
+
+const QString HelpDocument = QStringLiteral("Quivella.pdf");
+
+// Stands in for the desktop: writes down every file the program asks it to open.
+class DesktopStandIn : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> requests;
+
+public Q_SLOTS:
+    void openUrl(const QUrl &url) { requests.append(url); }
+};
+
+QList<QWidget *> visibleTopLevels()
+{
+    QList<QWidget *> visible;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible())
+            visible.append(widget);
+    }
+    return visible;
+}
+
+bool touch(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("%PDF-1.4\n") > 0;
+}
+
+} // namespace
+
+class TestMenu : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void aboutShowsTheProgramAndItsVersion();
+    void helpAsksTheDesktopForTheDocumentOfTheWorkingFolder_data();
+    void helpAsksTheDesktopForTheDocumentOfTheWorkingFolder();
+    void exitAndClosingEndTheProgram_data();
+    void exitAndClosingEndTheProgram();
+    void windowIconHasEverySize();
+
+private:
+    std::unique_ptr<TfSprings> m_window;
+    QString m_startFolder;
+};
+
+void TestMenu::init()
+{
+    m_startFolder = QDir::currentPath();
+    m_window = std::make_unique<TfSprings>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestMenu::cleanup()
+{
+    m_window.reset();
+    QDir::setCurrent(m_startFolder);
+}
+
+void TestMenu::aboutShowsTheProgramAndItsVersion()
+{
+    BoxWatcher watcher(QMessageBox::Ok);
+    m_window->mHelpAbout->trigger();
+
+    QCOMPARE(watcher.boxes().size(), 1);
+    const BoxRecord &box = watcher.boxes().front();
+    QCOMPARE(box.title, QStringLiteral("About \"Quivella\""));
+    QCOMPARE(box.icon, QMessageBox::Information);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+
+    const QStringList lines = box.text.split(u'\n');
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(0), QStringLiteral("Physics of springs:"));
+    QCOMPARE(lines.at(1),
+             QStringLiteral("Damped motion of a vertical spring (Simple calculation of the spring stretch vs. time)."));
+    QCOMPARE(lines.at(2), QString());
+    const QString version = QStringLiteral("Version 1.0,");
+    QVERIFY2(lines.at(3).startsWith(version), qPrintable(lines.at(3)));
+    // An authorship and release note follows the version.
+    QVERIFY2(lines.at(3).size() > version.size() + 1, qPrintable(lines.at(3)));
+    QVERIFY(!lines.at(3).endsWith(u'\r'));
+}
+
+void TestMenu::helpAsksTheDesktopForTheDocumentOfTheWorkingFolder_data()
+{
+    QTest::addColumn<bool>("documentInWorkingFolder");
+    QTest::addColumn<bool>("documentBesideProgram");
+
+    QTest::newRow("document in the working folder") << true << false;
+    QTest::newRow("no document anywhere") << false << false;
+    // The program's own folder does not count: the name stays bare.
+    QTest::newRow("document only beside the program") << false << true;
+}
+
+void TestMenu::helpAsksTheDesktopForTheDocumentOfTheWorkingFolder()
+{
+    QFETCH(bool, documentInWorkingFolder);
+    QFETCH(bool, documentBesideProgram);
+
+    QTemporaryDir workingFolder;
+    QVERIFY(workingFolder.isValid());
+    QVERIFY(QDir::setCurrent(workingFolder.path()));
+    if (documentInWorkingFolder)
+        QVERIFY(touch(workingFolder.filePath(HelpDocument)));
+    if (documentBesideProgram) {
+        // The program's folder is where this test runs from; keep it clean afterwards.
+        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(HelpDocument);
+        QVERIFY(!QFile::exists(beside));
+        QVERIFY(touch(beside));
+    }
+    const auto removeBeside = qScopeGuard([documentBesideProgram] {
+        if (documentBesideProgram)
+            QFile::remove(QDir(QCoreApplication::applicationDirPath()).filePath(HelpDocument));
+    });
+
+    DesktopStandIn desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "openUrl");
+    const auto removeHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    const QList<QWidget *> windowsBefore = visibleTopLevels();
+    BoxWatcher watcher;
+
+    const QUrl expected = QUrl::fromLocalFile(workingFolder.filePath(HelpDocument));
+    m_window->mHelpHelp->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(desktop.requests, QList<QUrl>{expected});
+
+    // A second Help asks the desktop again.
+    m_window->mHelpHelp->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(desktop.requests, (QList<QUrl>{expected, expected}));
+
+    // Whether the desktop found a document is its own affair: nothing from the program.
+    QTest::qWait(50);
+    QVERIFY(watcher.boxes().isEmpty());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(visibleTopLevels(), windowsBefore);
+    QVERIFY(m_window->isEnabled());
+}
+
+void TestMenu::exitAndClosingEndTheProgram_data()
+{
+    QTest::addColumn<QString>("how");
+
+    QTest::newRow("File > Exit at start") << QStringLiteral("exit");
+    QTest::newRow("File > Exit after a drawing") << QStringLiteral("exit-after-draw");
+    QTest::newRow("closing by the frame at start") << QStringLiteral("frame");
+    QTest::newRow("closing by the frame after a drawing") << QStringLiteral("frame-after-draw");
+}
+
+void TestMenu::exitAndClosingEndTheProgram()
+{
+    QFETCH(QString, how);
+
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(QStringLiteral(QUIVELLA_CLOSE_HELPER), {how});
+    QVERIFY2(helper.waitForStarted(), qPrintable(helper.errorString()));
+    if (!helper.waitForFinished(60000)) {
+        helper.kill();
+        helper.waitForFinished();
+        QFAIL("the window did not close");
+    }
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    // No question asked, and the program ended because its event loop returned.
+    QCOMPARE(helper.readAllStandardOutput().trimmed(), QByteArray("event loop returned"));
+    QCOMPARE(helper.exitCode(), 0);
+}
+
+void TestMenu::windowIconHasEverySize()
+{
+    const QIcon icon = MainIcon();
+    QList<QSize> expected;
+    for (const int size : MainIconSizes)
+        expected.append(QSize(size, size));
+    QList<QSize> available = icon.availableSizes();
+    std::sort(available.begin(), available.end(), [](const QSize &a, const QSize &b) { return a.width() < b.width(); });
+    QCOMPARE(available, expected);
+
+    for (const int size : MainIconSizes) {
+        const QImage image = icon.pixmap(QSize(size, size)).toImage();
+        QCOMPARE(image.size(), QSize(size, size));
+        // A block hanging from a spring: open corners, the block solid at the bottom middle.
+        QCOMPARE(qAlpha(image.pixel(0, size - 1)), 0);
+        QCOMPARE(qAlpha(image.pixel(size - 1, size - 1)), 0);
+        QCOMPARE(qAlpha(image.pixel(size / 2, size - 1 - size / 8)), 255);
+    }
+}
+
+QTEST_MAIN(TestMenu)
+#include "tst_menu.moc"
