@@ -258,8 +258,9 @@ public:
 private:
     void closeModalBox()
     {
+        // A box caught before it has finished showing has not laid out its buttons yet.
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
+        if (!box || !box->isVisible())
             return;
         Box seen{box->windowTitle(), box->text(), box->icon(), {}};
         const QList<QAbstractButton *> buttons = box->buttons();
