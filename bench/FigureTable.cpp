@@ -4,6 +4,13 @@
 #include <cstdio>
 #include <iostream>
 
+#include <unistd.h>
+
+MedianCollector::MedianCollector()
+    : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular)
+{
+}
+
 void MedianCollector::ReportRuns(const std::vector<Run> &reports)
 {
     for (const Run &run : reports) {
@@ -56,10 +63,10 @@ int RunFigures(int argc, char **argv, const std::vector<Comparison> &comparisons
     // does not move the figure. Arguments given on the command line come
     // later and win.
     std::vector<char *> args = {argv[0]};
-    std::string repetitions = "--benchmark_repetitions=40";
+    std::string repetitions = "--benchmark_repetitions=60";
     std::string interleaving = "--benchmark_enable_random_interleaving=true";
     std::string aggregates = "--benchmark_display_aggregates_only=true";
-    std::string minTime = "--benchmark_min_time=0.05";
+    std::string minTime = "--benchmark_min_time=0.02";
     for (std::string *flag : {&repetitions, &interleaving, &aggregates, &minTime})
         args.push_back(flag->data());
     for (int i = 1; i < argc; ++i)

@@ -28,6 +28,9 @@ struct Comparison
 class MedianCollector : public benchmark::ConsoleReporter
 {
 public:
+    /** Colours the console output only when it goes to a terminal. */
+    MedianCollector();
+
     void ReportRuns(const std::vector<Run> &reports) override;
 
     /** Median in µs of the benchmark registered as @p name, or a negative value if it did not run. */
