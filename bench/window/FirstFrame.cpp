@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "FirstFrame.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <string>
+
+std::int64_t MonotonicNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+std::int64_t PeakResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoll(line.substr(6));
+    }
+    return -1;
+}
+
+namespace {
+
+// Waits for the first expose of one window and calls back once the expose
+// has been handled, which is when the widgets have painted the frame.
+class FirstExpose : public QObject
+{
+public:
+    FirstExpose(const QWidget &window, std::function<void()> shown)
+        : m_window(window),
+          m_shown(std::move(shown))
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_seen && event->type() == QEvent::Expose && watched == m_window.windowHandle() &&
+            m_window.windowHandle()->isExposed()) {
+            m_seen = true;
+            QMetaObject::invokeMethod(this, m_shown, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    const QWidget &m_window;
+    std::function<void()> m_shown;
+    bool m_seen = false;
+};
+
+} // namespace
+
+int RunUntilFirstFrame(QWidget &window, const std::function<int()> &then)
+{
+    // A box or a lost expose would leave the program waiting: end it instead,
+    // even from inside a modal loop.
+    QTimer::singleShot(60'000, [] {
+        std::fputs("no frame within a minute\n", stderr);
+        std::_Exit(2);
+    });
+    FirstExpose watcher(window, [&then] { QCoreApplication::exit(then()); });
+    qApp->installEventFilter(&watcher);
+    window.show();
+    return QApplication::exec();
+}
+
+int WindowProgramMain(int argc, char **argv, const std::function<QWidget *()> &makeWindow,
+                      const std::function<bool(QWidget &)> &work)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode != "startup" && mode != "memory") {
+        std::fprintf(stderr, "usage: %s startup|memory\n", argc > 0 ? argv[0] : "window");
+        return 64;
+    }
+    QApplication application(argc, argv);
+    const std::unique_ptr<QWidget> window(makeWindow());
+    const int code = RunUntilFirstFrame(*window, [&] {
+        if (mode == "startup") {
+            std::printf("frame %lld\n", static_cast<long long>(MonotonicNanoseconds()));
+            return 0;
+        }
+        if (!work(*window))
+            return 3;
+        QCoreApplication::processEvents(); // paint what the work drew
+        std::printf("peak %lld\n", static_cast<long long>(PeakResidentKiB()));
+        return 0;
+    });
+    std::fflush(stdout);
+    return code;
+}
