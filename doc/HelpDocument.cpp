@@ -92,7 +92,9 @@ bool WriteHelpPdf(const QString &html, const QHash<QString, QImage> &pictures, c
         painter.translate(0.0, -view.top());
         painter.setClipRect(view);
         QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = view;
+        // A line that starts or ends right on the page's edge would be drawn
+        // on both pages, hidden on one but still found by a text search.
+        context.clip = view.adjusted(0.0, 1.0, 0.0, -1.0);
         context.palette.setColor(QPalette::Text, Qt::black);
         document.documentLayout()->draw(&painter, context);
         painter.restore();
