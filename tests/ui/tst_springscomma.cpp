@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window under regional settings with "," as decimal and "." as grouping
+// separator (run with LC_ALL=de_DE.UTF-8): inputs are read and results
+// written with a comma, and a point is no longer part of a number.
+
+#include "CommandCase.h"
+
+#include <QLocale>
+
+class TestSpringsComma : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void calculate_data();
+    void calculate();
+
+private:
+    TfSprings *m_window = nullptr;
+};
+
+void TestSpringsComma::initTestCase() { QCOMPARE(QLocale::system().decimalPoint(), QStringLiteral(",")); }
+
+void TestSpringsComma::init()
+{
+    m_window = new TfSprings;
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QCOMPARE(m_window->numberFormat().decimalSeparator, ',');
+    QCOMPARE(m_window->numberFormat().thousandSeparator, '.');
+}
+
+void TestSpringsComma::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+}
+
+void TestSpringsComma::calculate_data()
+{
+    addCommandColumns();
+    const auto C = Command::Calculate;
+    const QString caption = applicationCaption();
+    const QList<double> unread = {OldMass, OldConstant, OldStretch0, OldCalcTime, OldStart, OldEnd};
+
+    QTest::newRow("comma as decimal separator")
+        << C << QStringList{"1,5", "1", "0,1", "1"} << ""
+        << ""
+        << "btCalc" << QList<double>{1.5, 1, 0.1, 1, OldStart, OldEnd} << QStringList{"7,695", "77,398", "0,072"};
+    QTest::newRow("point rejected") << C << QStringList{"1.5", "1", "0,1", "1"} << caption
+                                    << defaultErrorText(QStringLiteral("\"1.5\" is an invalid float")) << "btCalc"
+                                    << unread << OldResults;
+    QTest::newRow("lone comma reads as 0") << C << QStringList{",", "1", "0,1", "1"} << InvalidParameters
+                                           << QStringLiteral("Bloc mass missing or invalid!") << "edBlocMass"
+                                           << QList<double>{0, 1, 0.1, 1, OldStart, OldEnd} << OldResults;
+}
+
+void TestSpringsComma::calculate() { runCommandRow(*m_window); }
+
+QTEST_MAIN(TestSpringsComma)
+#include "tst_springscomma.moc"

@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Entering the parameters: the Tab cycle through the form, the results that
+// vanish as soon as an input they depend on changes, and the separators taken
+// from the regional settings.
+
+#include "CommandCase.h"
+
+#include <QLocale>
+
+class TestSpringsInput : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void tabCycle();
+    void mouseOnlyControls();
+    void changeEmptiesResults_data();
+    void changeEmptiesResults();
+    void numberFormatOf_data();
+    void numberFormatOf();
+
+private:
+    TfSprings *m_window = nullptr;
+};
+
+void TestSpringsInput::init()
+{
+    m_window = new TfSprings;
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+}
+
+void TestSpringsInput::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+}
+
+void TestSpringsInput::tabCycle()
+{
+    const QList<QWidget *> cycle = {m_window->edSpringConstant, m_window->edSpringStretch0, m_window->edCalcTime,
+                                    m_window->btCalc,           m_window->edGraphTimeStart, m_window->edGraphTimeEnd,
+                                    m_window->btDraw,           m_window->edBlocMass};
+    m_window->edBlocMass->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), m_window->edBlocMass);
+    // Twice round, so the way back to the start is walked again.
+    for (int round = 0; round < 2; ++round) {
+        for (QWidget *expected : cycle) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY2(QApplication::focusWidget() == expected,
+                     qPrintable(QStringLiteral("expected %1, focus in %2")
+                                    .arg(expected->objectName(), QApplication::focusWidget()
+                                                                     ? QApplication::focusWidget()->objectName()
+                                                                     : QStringLiteral("nothing"))));
+        }
+    }
+}
+
+void TestSpringsInput::mouseOnlyControls()
+{
+    const QList<QWidget *> mouseOnly = {m_window->btClear, m_window->edPeriod, m_window->edTimeConstant,
+                                        m_window->edSpringStretch};
+    for (QWidget *widget : mouseOnly) {
+        QVERIFY2(widget->focusPolicy() == Qt::ClickFocus, widget->objectName().toUtf8());
+        QTest::mouseClick(widget, Qt::LeftButton);
+        QVERIFY2(QApplication::focusWidget() == widget, widget->objectName().toUtf8());
+    }
+    // Typing into a result changes nothing; Tab from it goes on into the form.
+    m_window->edPeriod->setText(QStringLiteral("6.283"));
+    QTest::mouseClick(m_window->edPeriod, Qt::LeftButton);
+    QTest::keyClicks(m_window->edPeriod, QStringLiteral("9"));
+    QCOMPARE(m_window->edPeriod->text(), QStringLiteral("6.283"));
+}
+
+void TestSpringsInput::changeEmptiesResults_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("keys"); // typed at the end of the text; empty: one Backspace
+    QTest::addColumn<bool>("emptied");
+
+    QTest::newRow("mass typed") << "edBlocMass"
+                                << "5" << true;
+    QTest::newRow("spring constant typed") << "edSpringConstant"
+                                           << "x" << true;
+    QTest::newRow("initial stretch typed") << "edSpringStretch0"
+                                           << "0" << true;
+    QTest::newRow("time typed") << "edCalcTime"
+                                << "." << true;
+    QTest::newRow("time backspace") << "edCalcTime"
+                                    << "" << true;
+    QTest::newRow("graph start typed") << "edGraphTimeStart"
+                                       << "5" << false;
+    QTest::newRow("graph end backspace") << "edGraphTimeEnd"
+                                         << "" << false;
+}
+
+void TestSpringsInput::changeEmptiesResults()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, keys);
+    QFETCH(bool, emptied);
+
+    const QStringList inputs = {"1", "1", "0.1", "1"};
+    for (qsizetype i = 0; i < inputs.size(); ++i)
+        inputEdits(*m_window)[i]->setText(inputs[i]);
+    QCOMPARE(clickCommand(*m_window, Command::Calculate).size(), 0);
+    const QStringList results = {QStringLiteral("6.283"), QStringLiteral("63.195"), QStringLiteral("0.083")};
+    QCOMPARE(resultTexts(*m_window), results);
+
+    auto *target = m_window->findChild<QLineEdit *>(edit);
+    QVERIFY(target);
+    QTest::mouseClick(target, Qt::LeftButton);
+    QTest::keyClick(target, Qt::Key_End);
+    const QString before = target->text();
+    if (keys.isEmpty())
+        QTest::keyClick(target, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(target, keys);
+    QCOMPARE_NE(target->text(), before);
+
+    const QStringList expected = emptied ? QStringList{QString(), QString(), QString()} : results;
+    QCOMPARE(resultTexts(*m_window), expected);
+}
+
+void TestSpringsInput::numberFormatOf_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("groupSymbol"); // as the locale gives it
+    QTest::addColumn<char>("decimalSeparator");
+    QTest::addColumn<char>("thousandSeparator");
+
+    QTest::newRow("C") << QLocale::c() << "," << '.' << ',';
+    QTest::newRow("en_US") << QLocale(QStringLiteral("en_US")) << "," << '.' << ',';
+    QTest::newRow("de_DE") << QLocale(QStringLiteral("de_DE")) << "." << ',' << '.';
+    QTest::newRow("fr_FR narrow no-break space as blank")
+        << QLocale(QStringLiteral("fr_FR")) << QStringLiteral("\u202F") << ',' << ' ';
+    QTest::newRow("de_CH right quotation mark falls back")
+        << QLocale(QStringLiteral("de_CH")) << QStringLiteral("\u2019") << '.' << ',';
+}
+
+void TestSpringsInput::numberFormatOf()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, groupSymbol);
+    QFETCH(char, decimalSeparator);
+    QFETCH(char, thousandSeparator);
+
+    QCOMPARE(locale.groupSeparator(), groupSymbol);
+    const NumberFormat format = NumberFormatOf(locale);
+    QCOMPARE(format.decimalSeparator, decimalSeparator);
+    QCOMPARE(format.thousandSeparator, thousandSeparator);
+}
+
+QTEST_MAIN(TestSpringsInput)
+#include "tst_springsinput.moc"
