@@ -58,24 +58,52 @@ namespace fp {
 
 namespace detail {
 
-// A NaN result from operands that are not NaN is an invalid operation
-// (inf - inf, 0 * inf, inf / inf); an infinite result from finite operands
-// is an overflow. NaN operands pass through quietly.
-inline double checked(double result, double a, double b)
+// The checks run around every operation of the model, so each has a fast
+// path of one comparison; the work of telling the faults apart, and the
+// throwing, stay out of line.
+
+/** Classifies a non-finite result: NaN from non-NaN operands is invalid, infinity from finite ones overflows. */
+[[gnu::noinline, gnu::cold]] inline double nonFinite(double result, double a, double b)
 {
     if (std::isnan(result)) {
         if (!std::isnan(a) && !std::isnan(b))
             throw EInvalidOp();
-    } else if (std::isinf(result) && std::isfinite(a) && std::isfinite(b)) {
+    } else if (std::isfinite(a) && std::isfinite(b)) {
         throw EOverflow();
     }
     return result;
 }
 
+// A NaN result from operands that are not NaN is an invalid operation
+// (inf - inf, 0 * inf, inf / inf); an infinite result from finite operands
+// is an overflow. NaN operands pass through quietly.
+inline double checked(double result, double a, double b)
+{
+    if (std::isfinite(result)) [[likely]]
+        return result;
+    return nonFinite(result, a, b);
+}
+
+/** a / 0: 0/0 is invalid, finite/0 divides by zero, inf/0 and NaN/0 pass. */
+[[gnu::noinline, gnu::cold]] inline double divideByZero(double a, double b)
+{
+    if (!std::isnan(a)) {
+        if (a == 0.0)
+            throw EInvalidOp();
+        if (std::isfinite(a))
+            throw EZeroDivide();
+    }
+    return a / b;
+}
+
+[[noreturn, gnu::noinline, gnu::cold]] inline void invalid() { throw EInvalidOp(); }
+
+[[noreturn, gnu::noinline, gnu::cold]] inline void overflow() { throw EOverflow(); }
+
 inline void requireOrdered(double a, double b)
 {
-    if (std::isnan(a) || std::isnan(b))
-        throw EInvalidOp();
+    if (std::isunordered(a, b)) [[unlikely]]
+        invalid();
 }
 
 } // namespace detail
@@ -92,12 +120,8 @@ inline double mul(double a, double b) { return detail::checked(a * b, a, b); }
 /** a / b: 0/0 and inf/inf are invalid, finite/0 divides by zero, inf/0 is inf. */
 inline double div(double a, double b)
 {
-    if (b == 0.0 && !std::isnan(a)) {
-        if (a == 0.0)
-            throw EInvalidOp();
-        if (std::isfinite(a))
-            throw EZeroDivide();
-    }
+    if (b == 0.0) [[unlikely]]
+        return detail::divideByZero(a, b);
     return detail::checked(a / b, a, b);
 }
 
@@ -110,8 +134,8 @@ inline double abs(double x) { return std::fabs(x); }
 /** Square root; negative operands (other than -0) are invalid. */
 inline double sqrt(double x)
 {
-    if (x < 0.0)
-        throw EInvalidOp();
+    if (x < 0.0) [[unlikely]]
+        detail::invalid();
     return std::sqrt(x);
 }
 
@@ -119,16 +143,16 @@ inline double sqrt(double x)
 inline double exp(double x)
 {
     const double result = std::exp(x);
-    if (std::isinf(result) && std::isfinite(x))
-        throw EOverflow();
+    if (std::isinf(result) && std::isfinite(x)) [[unlikely]]
+        detail::overflow();
     return result;
 }
 
 /** sin x; the sine of an infinity is invalid. */
 inline double sin(double x)
 {
-    if (std::isinf(x))
-        throw EInvalidOp();
+    if (std::isinf(x)) [[unlikely]]
+        detail::invalid();
     return std::sin(x);
 }
 
