@@ -170,7 +170,7 @@ int main(int argc, char *argv[])
             return fail(QStringLiteral("cannot save %1 into %2").arg(picture.key(), pictureFolder));
     }
 
-    const QString output = arguments.at(1);
+    const QString &output = arguments.at(1);
     if (!QDir().mkpath(QFileInfo(output).absolutePath()))
         return fail(QStringLiteral("cannot create the folder of %1").arg(output));
     QString error;

@@ -29,7 +29,9 @@ QPolygonF springPath(int size, int top, int bottom, int penWidth)
 {
     const bool smooth = size >= SmoothFrom;
     const double middle = smooth && penWidth % 2 == 1 ? 0.5 : 0.0;
-    const double centre = size / 2 - (penWidth % 2 == 1 ? 1 : 0) + middle;
+    // An odd pen takes the column just left of the middle, an even one straddles it.
+    const int column = size / 2 - (penWidth % 2 == 1 ? 1 : 0);
+    const double centre = column + middle;
     const double swing = std::max(2, scaled(size, smooth ? 0.17 : 0.13));
     const int halfTurns = size >= 48 ? 6 : 4;
     const double rise = double(bottom - top) / halfTurns;
