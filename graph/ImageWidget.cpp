@@ -4,6 +4,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <utility>
+
 ImageWidget::ImageWidget(QWidget *parent)
     : QWidget(parent)
 {
@@ -12,9 +14,9 @@ ImageWidget::ImageWidget(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void ImageWidget::setPicture(const QImage &image)
+void ImageWidget::setPicture(QImage image)
 {
-    m_picture = image.copy();
+    m_picture = std::move(image);
     update();
 }
 

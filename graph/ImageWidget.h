@@ -20,8 +20,8 @@ public:
     QImage &picture() { return m_picture; }
     const QImage &picture() const { return m_picture; }
 
-    /** Shows a copy of @p image; the caller keeps its own. */
-    void setPicture(const QImage &image);
+    /** Shows @p image. QImage shares its pixels until either side draws, so the caller keeps its own. */
+    void setPicture(QImage image);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -170,24 +170,25 @@ void TfSprings::readRegionalSettings() { m_numberFormat = NumberFormatOf(QLocale
 void TfSprings::FormCreate()
 {
     RunCommand([this] {
-        GraphBitmap = QImage(imDraw->size(), QImage::Format_RGB32);
-        GraphBitmap.fill(Qt::white);
-        imDraw->setPicture(GraphBitmap);
-        DrawAxes(*imDraw);
+        makeGraphBitmap();
         CurveIndex = -1;
     });
+}
+
+void TfSprings::makeGraphBitmap()
+{
+    // The picture is the graph's only bitmap: every drawing goes to it, and
+    // a second one kept beside it would only double the graph's memory.
+    imDraw->setPicture(QImage(imDraw->size(), QImage::Format_RGB32));
+    DrawAxes(*imDraw);
 }
 
 void TfSprings::fitGraphToImage()
 {
     // The curves and the frame are drawn at the image widget's size, so the
     // picture follows the widget when scaling changed it.
-    if (imDraw->picture().size() == imDraw->size())
-        return;
-    GraphBitmap = QImage(imDraw->size(), QImage::Format_RGB32);
-    GraphBitmap.fill(Qt::white);
-    imDraw->setPicture(GraphBitmap);
-    DrawAxes(*imDraw);
+    if (imDraw->picture().size() != imDraw->size())
+        makeGraphBitmap();
 }
 
 void TfSprings::mFileExitClick()

@@ -16,7 +16,6 @@
 #include "NumberText.h"
 #include "SpringModel.h"
 
-#include <QImage>
 #include <QMainWindow>
 
 #include <cstdint>
@@ -72,7 +71,6 @@ public:
     double StretchMax = 0.0;       // m: largest absolute stretch of the first curve of the series
     TArray TimeValues;             // s
     TArray StretchValues;          // m
-    QImage GraphBitmap;
 
     /** The separators of the user's regional settings, as the number texts use them. */
     const NumberFormat &numberFormat() const { return m_numberFormat; }
@@ -95,6 +93,7 @@ private:
     void connectHandlers();
     void emptyResults();
     void fitGraphToImage();
+    void makeGraphBitmap();
     void readRegionalSettings();
 
     NumberFormat m_numberFormat;

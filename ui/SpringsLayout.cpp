@@ -196,15 +196,17 @@ void ApplyStoredLayout(QMainWindow &window, QWidget &client)
     }
     window.setMenuBar(menuBar);
 
-    // Every control inherits the window's font; the menu keeps the desktop's.
-    // The captions were measured in a face of Arial's proportions; wider
-    // faces would run them into the edits beside them, so such a face is
-    // preferred where the desktop has one.
-    QFont font = client.font();
-    font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                      QStringLiteral("Arial"), font.family()});
+    // Every control and the menu inherit the window's font. The captions
+    // were measured in a face of Arial's proportions; wider faces would run
+    // them into the edits beside them, so such a face is preferred where the
+    // desktop has one. Short captions need neither hinting nor complex
+    // shaping, and leaving both out makes the first frame come sooner.
+    QFont font = window.font();
+    font.setFamily(QStringLiteral("Liberation Sans"));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::PreferNoShaping);
     font.setPixelSize(WindowFontHeight);
-    client.setFont(font);
+    window.setFont(font);
     client.setObjectName(QStringLiteral("fSpringsClient"));
     window.setCentralWidget(&client);
 
@@ -243,7 +245,7 @@ void ScaleToDensity(QMainWindow &window, QWidget &client, double dotsPerInch)
         font.setPixelSize(scaled(font.pixelSize(), factor));
         widget.setFont(font);
     };
-    scaleFont(client);
+    scaleFont(window);
     for (const Control &control : Controls) {
         auto *widget = client.findChild<QWidget *>(QString::fromUtf8(control.name), Qt::FindDirectChildrenOnly);
         const QRect r = widget->geometry();
