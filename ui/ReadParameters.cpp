@@ -62,7 +62,7 @@ void ReadParameters(double &BlocMass, double &SpringConstant, double &SpringStre
         offending = fSprings->edGraphTimeStart;
     }
 
-    if (ErrorMessage.isEmpty())
+    if (!offending)
         return;
     // The focus moves first, so the offending edit has it once the box is closed.
     offending->setFocus();
