@@ -68,7 +68,9 @@ class CurvePainter
 {
 public:
     CurvePainter(QPainter &painter, int width, int height)
-        : m_painter(painter), m_width(width), m_height(height)
+        : m_painter(painter),
+          m_width(width),
+          m_height(height)
     {
     }
 

@@ -20,7 +20,10 @@ class Oscillation
 {
 public:
     Oscillation(double m, double k, double x0, double tau)
-        : m_m(m), m_k(k), m_x0(x0), m_tau(tau)
+        : m_m(m),
+          m_k(k),
+          m_x0(x0),
+          m_tau(tau)
     {
         // ω is the same for every sample, so it is worked out once. Should
         // that fail, each sample works it out again and meets the fault

@@ -34,5 +34,4 @@ public:
  * (EMathError) at a later step leaves the earlier texts on display.
  */
 void SpringCalculation(double m, double k, double x0, double tc, double t0, double t1, bool CalcMode,
-                       TArray &TimeValues, TArray &StretchValues, ResultDisplay &display,
-                       char decimalSeparator);
+                       TArray &TimeValues, TArray &StretchValues, ResultDisplay &display, char decimalSeparator);

@@ -66,6 +66,5 @@ void ReadParameters(double &BlocMass, double &SpringConstant, double &SpringStre
         return;
     // The focus moves first, so the offending edit has it once the box is closed.
     offending->setFocus();
-    QMessageBox::critical(fSprings, QString::fromUtf8(InvalidParametersCaption), ErrorMessage + u'!',
-                          QMessageBox::Ok);
+    QMessageBox::critical(fSprings, QString::fromUtf8(InvalidParametersCaption), ErrorMessage + u'!', QMessageBox::Ok);
 }

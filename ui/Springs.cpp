@@ -30,16 +30,20 @@ namespace {
 
 constexpr auto HelpDocument = "Quivella.pdf";
 constexpr auto AboutCaption = "About \"Quivella\"";
-constexpr auto AboutText = "Physics of springs:\n"
-                           "Damped motion of a vertical spring (Simple calculation of the spring stretch vs. time).\n"
-                           "\n"
-                           "Version 1.0, written by the Quivella developers for physics classes, released December 2026.";
+constexpr auto AboutText =
+    "Physics of springs:\n"
+    "Damped motion of a vertical spring (Simple calculation of the spring stretch vs. time).\n"
+    "\n"
+    "Version 1.0, written by the Quivella developers for physics classes, released December 2026.";
 
 // Shows the model's results in the window's three read-only edits.
 class ResultEdits final : public ResultDisplay
 {
 public:
-    explicit ResultEdits(TfSprings &window) : m_window(window) {}
+    explicit ResultEdits(TfSprings &window)
+        : m_window(window)
+    {
+    }
 
     void showPeriod(const std::string &text) override { m_window.edPeriod->setText(QString::fromStdString(text)); }
     void showTimeConstant(const std::string &text) override
@@ -61,7 +65,8 @@ class RegionalSettingsWatcher final : public QObject
 {
 public:
     RegionalSettingsWatcher(QObject *parent, std::function<void()> changed)
-        : QObject(parent), m_changed(std::move(changed))
+        : QObject(parent),
+          m_changed(std::move(changed))
     {
     }
 
@@ -206,8 +211,7 @@ void TfSprings::mHelpHelpClick()
 void TfSprings::mHelpAboutClick()
 {
     RunCommand([this] {
-        QMessageBox::information(this, QString::fromUtf8(AboutCaption), QString::fromUtf8(AboutText),
-                                 QMessageBox::Ok);
+        QMessageBox::information(this, QString::fromUtf8(AboutCaption), QString::fromUtf8(AboutText), QMessageBox::Ok);
     });
 }
 

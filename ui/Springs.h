@@ -61,16 +61,16 @@ public:
     QPushButton *btClear = nullptr;
 
     // State of the running program.
-    std::int32_t CurveIndex = 0;   // colour of the last curve drawn; -1: none since start or Clear
-    double BlocMass = 0.0;         // kg
-    double SpringConstant = 0.0;   // N/m
-    double SpringStretch0 = 0.0;   // m
-    double CalcTime = 0.0;         // s
-    double GraphTimeStart = 0.0;   // s
-    double GraphTimeEnd = 0.0;     // s
-    double StretchMax = 0.0;       // m: largest absolute stretch of the first curve of the series
-    TArray TimeValues;             // s
-    TArray StretchValues;          // m
+    std::int32_t CurveIndex = 0; // colour of the last curve drawn; -1: none since start or Clear
+    double BlocMass = 0.0;       // kg
+    double SpringConstant = 0.0; // N/m
+    double SpringStretch0 = 0.0; // m
+    double CalcTime = 0.0;       // s
+    double GraphTimeStart = 0.0; // s
+    double GraphTimeEnd = 0.0;   // s
+    double StretchMax = 0.0;     // m: largest absolute stretch of the first curve of the series
+    TArray TimeValues;           // s
+    TArray StretchValues;        // m
 
     /** The separators of the user's regional settings, as the number texts use them. */
     const NumberFormat &numberFormat() const { return m_numberFormat; }

@@ -39,8 +39,8 @@ struct Control
     int height;
     const char *text;
     unsigned settings = None;
-    int tabOrder = -1;       // -1: takes no part in the tab order
-    int fontHeight = 0;      // 0: the window's font
+    int tabOrder = -1;             // -1: takes no part in the tab order
+    int fontHeight = 0;            // 0: the window's font
     const char *caption = nullptr; // edits: the label naming it, and the one giving its unit
     const char *unit = nullptr;
 };

@@ -44,10 +44,7 @@ std::unique_ptr<ImageWidget> makeGraph(int width = StoredWidth, int height = Sto
     return image;
 }
 
-QRgb colourAt(const QImage &image, int x, int y)
-{
-    return image.pixel(x, y);
-}
+QRgb colourAt(const QImage &image, int x, int y) { return image.pixel(x, y); }
 
 QString pixelText(int x, int y, QRgb colour)
 {
@@ -64,10 +61,7 @@ int pixelsOfColour(const QImage &image, QRgb colour)
     return count;
 }
 
-int nonWhitePixels(const QImage &image)
-{
-    return image.width() * image.height() - pixelsOfColour(image, White);
-}
+int nonWhitePixels(const QImage &image) { return image.width() * image.height() - pixelsOfColour(image, White); }
 
 // Columns of row y that are painted in any colour but white.
 QList<int> paintedColumns(const QImage &image, int y)
@@ -105,8 +99,8 @@ QString differences(const QImage &actual, const QImage &expected)
             if (colourAt(actual, x, y) == colourAt(expected, x, y))
                 continue;
             if (count++ == 0)
-                first = pixelText(x, y, colourAt(actual, x, y)) + QStringLiteral(", expected #")
-                    + QString::number(colourAt(expected, x, y) & 0xFFFFFF, 16).rightJustified(6, QLatin1Char('0'));
+                first = pixelText(x, y, colourAt(actual, x, y)) + QStringLiteral(", expected #") +
+                        QString::number(colourAt(expected, x, y) & 0xFFFFFF, 16).rightJustified(6, QLatin1Char('0'));
         }
     }
     return count == 0 ? QString() : QStringLiteral("%1 pixels differ, first %2").arg(count).arg(first);
@@ -144,10 +138,7 @@ QImage emptyGraph(int width, int height, int zeroRow, int stretchAxisBottom, int
     return image;
 }
 
-QImage storedEmptyGraph()
-{
-    return emptyGraph(StoredWidth, StoredHeight, 320, 630, 645, 1070);
-}
+QImage storedEmptyGraph() { return emptyGraph(StoredWidth, StoredHeight, 320, 630, 645, 1070); }
 
 double distanceToSegment(const QPointF &p, const QLineF &segment)
 {
@@ -320,10 +311,7 @@ private:
     std::unique_ptr<MessageBoxWatcher> m_watcher;
 };
 
-void TestGraph::init()
-{
-    m_watcher = std::make_unique<MessageBoxWatcher>();
-}
+void TestGraph::init() { m_watcher = std::make_unique<MessageBoxWatcher>(); }
 
 void TestGraph::cleanup()
 {
@@ -360,9 +348,9 @@ void TestGraph::drawAxes()
 
     auto image = makeGraph(width, height);
     DrawAxes(*image);
-    QCOMPARE(differences(image->picture(),
-                         emptyGraph(width, height, zeroRow, stretchAxisBottom, timeAxisRow, rightEnd)),
-             QString());
+    QCOMPARE(
+        differences(image->picture(), emptyGraph(width, height, zeroRow, stretchAxisBottom, timeAxisRow, rightEnd)),
+        QString());
 }
 
 void TestGraph::drawAxesWipesCurves()
@@ -585,8 +573,7 @@ void TestGraph::farAwayPoints_data()
         << QList<QLineF>{{70, 320, 570, -130}, {570, -130, 1070, 320}};
     // On a 1e-12 scale 0.001 lies 3e11 px from the axis: beyond 32 bits, within 64.
     QTest::newRow("steep segment 3e11 above to 3e11 below")
-        << 1e-12 << TArray{0.0, 10.0} << TArray{1e-3, -1e-3}
-        << QList<QLineF>{{70, 320 - 3e11, 1070, 320 + 3e11}};
+        << 1e-12 << TArray{0.0, 10.0} << TArray{1e-3, -1e-3} << QList<QLineF>{{70, 320 - 3e11, 1070, 320 + 3e11}};
     QTest::newRow("spike from the axis to 3e11 above")
         << 1e-12 << TArray{0.0, 5.0, 10.0} << TArray{0.0, 1e-3, 0.0}
         << QList<QLineF>{{70, 320, 570, 320 - 3e11}, {570, 320 - 3e11, 1070, 320}};
@@ -657,8 +644,7 @@ void TestGraph::nanStretch()
     const QImage before = image->picture();
     std::int32_t index = curveIndex;
     double scale = stretchMax;
-    QVERIFY_THROWS_EXCEPTION(EInvalidOp,
-                             DrawCurve(*image, 0.0, 10.0, index, scale, {0.0, 5.0, 10.0}, {0.5, NaN, 0.2}));
+    QVERIFY_THROWS_EXCEPTION(EInvalidOp, DrawCurve(*image, 0.0, 10.0, index, scale, {0.0, 5.0, 10.0}, {0.5, NaN, 0.2}));
     QCOMPARE(m_watcher->take().size(), 0);
     QCOMPARE(index, curveIndex);
     QCOMPARE(scale, stretchMax);
@@ -674,8 +660,7 @@ void TestGraph::zeroScaleAfterFlatFirstCurve()
     double stretchMax = 0.3;
 
     // A flat first curve sets the scale to 0; its first point is then 0 / (2 × 0).
-    QVERIFY_THROWS_EXCEPTION(EInvalidOp,
-                             DrawCurve(*image, 0.0, 10.0, curveIndex, stretchMax, {0.0, 10.0}, {0.0, 0.0}));
+    QVERIFY_THROWS_EXCEPTION(EInvalidOp, DrawCurve(*image, 0.0, 10.0, curveIndex, stretchMax, {0.0, 10.0}, {0.0, 0.0}));
     QCOMPARE(curveIndex, 0);
     QCOMPARE(stretchMax, 0.0);
 

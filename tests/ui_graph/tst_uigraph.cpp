@@ -224,8 +224,7 @@ void TestUiGraph::nanInitialStretch()
     enter(QStringLiteral("nan"));
     const QList<MessageBoxWatcher::Box> boxes = click(m_window->btDraw);
     QCOMPARE(boxes.size(), 1);
-    QVERIFY2(boxes[0].text.startsWith(QStringLiteral("Invalid floating point operation.")),
-             qPrintable(boxes[0].text));
+    QVERIFY2(boxes[0].text.startsWith(QStringLiteral("Invalid floating point operation.")), qPrintable(boxes[0].text));
     QCOMPARE(m_window->CurveIndex, 0);
     QCOMPARE(m_window->StretchMax, stretchMax);
     QVERIFY(m_window->imDraw->picture() == before);
