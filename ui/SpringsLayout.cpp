@@ -4,6 +4,7 @@
 #include "ImageWidget.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -176,6 +177,19 @@ int scaled(int value, double factor) { return static_cast<int>(std::lround(value
 
 void ApplyStoredLayout(QMainWindow &window, QWidget &client)
 {
+    // The program's one font, set before any control exists so that each is
+    // made with it: the window, its menu, its controls and its boxes. The
+    // captions were measured in a face of Arial's proportions; wider faces
+    // would run them into the edits beside them, so such a face is preferred
+    // where the desktop has one. Short captions need neither hinting nor
+    // complex shaping, and leaving both out makes the first frame come sooner.
+    QFont font = QApplication::font();
+    font.setFamily(QStringLiteral("Liberation Sans"));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    font.setPixelSize(WindowFontHeight);
+    QApplication::setFont(font);
+
     window.setObjectName(QStringLiteral("fSprings"));
     window.setWindowTitle(QString::fromUtf8(WindowCaption));
     // A resizable frame with system menu, minimize and close, but no maximize.
@@ -196,17 +210,6 @@ void ApplyStoredLayout(QMainWindow &window, QWidget &client)
     }
     window.setMenuBar(menuBar);
 
-    // Every control and the menu inherit the window's font. The captions
-    // were measured in a face of Arial's proportions; wider faces would run
-    // them into the edits beside them, so such a face is preferred where the
-    // desktop has one. Short captions need neither hinting nor complex
-    // shaping, and leaving both out makes the first frame come sooner.
-    QFont font = window.font();
-    font.setFamily(QStringLiteral("Liberation Sans"));
-    font.setHintingPreference(QFont::PreferNoHinting);
-    font.setStyleStrategy(QFont::PreferNoShaping);
-    font.setPixelSize(WindowFontHeight);
-    window.setFont(font);
     client.setObjectName(QStringLiteral("fSpringsClient"));
     window.setCentralWidget(&client);
 
@@ -240,12 +243,17 @@ void ScaleToDensity(QMainWindow &window, QWidget &client, double dotsPerInch)
         return;
     const double factor = dotsPerInch / DesignDotsPerInch;
 
+    QFont font = QApplication::font();
+    font.setPixelSize(scaled(font.pixelSize(), factor));
+    QApplication::setFont(font);
+    // The window takes the new font at once, so the menu's height below is
+    // measured in it; the application's change reaches it only later.
+    window.setFont(font);
     const auto scaleFont = [factor](QWidget &widget) {
-        QFont font = widget.font();
-        font.setPixelSize(scaled(font.pixelSize(), factor));
-        widget.setFont(font);
+        QFont own = widget.font();
+        own.setPixelSize(scaled(own.pixelSize(), factor));
+        widget.setFont(own);
     };
-    scaleFont(window);
     for (const Control &control : Controls) {
         auto *widget = client.findChild<QWidget *>(QString::fromUtf8(control.name), Qt::FindDirectChildrenOnly);
         const QRect r = widget->geometry();
