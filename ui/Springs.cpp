@@ -215,36 +215,31 @@ void TfSprings::mHelpAboutClick()
     });
 }
 
+bool TfSprings::readAndCalculate(bool CalcMode)
+{
+    QString ErrorMessage;
+    ReadParameters(BlocMass, SpringConstant, SpringStretch0, CalcTime, GraphTimeStart, GraphTimeEnd, CalcMode,
+                   ErrorMessage);
+    if (!ErrorMessage.isEmpty())
+        return false;
+    TimeValues.clear();
+    StretchValues.clear();
+    ResultEdits results(*this);
+    SpringCalculation(BlocMass, SpringConstant, SpringStretch0, CalcTime, GraphTimeStart, GraphTimeEnd, CalcMode,
+                      TimeValues, StretchValues, results, m_numberFormat.decimalSeparator);
+    return true;
+}
+
 void TfSprings::btCalcClick()
 {
-    RunCommand([this] {
-        QString ErrorMessage;
-        ReadParameters(BlocMass, SpringConstant, SpringStretch0, CalcTime, GraphTimeStart, GraphTimeEnd, true,
-                       ErrorMessage);
-        if (!ErrorMessage.isEmpty())
-            return;
-        TimeValues.clear();
-        StretchValues.clear();
-        ResultEdits results(*this);
-        SpringCalculation(BlocMass, SpringConstant, SpringStretch0, CalcTime, GraphTimeStart, GraphTimeEnd, true,
-                          TimeValues, StretchValues, results, m_numberFormat.decimalSeparator);
-    });
+    RunCommand([this] { readAndCalculate(true); });
 }
 
 void TfSprings::btDrawClick()
 {
     RunCommand([this] {
-        QString ErrorMessage;
-        ReadParameters(BlocMass, SpringConstant, SpringStretch0, CalcTime, GraphTimeStart, GraphTimeEnd, false,
-                       ErrorMessage);
-        if (!ErrorMessage.isEmpty())
-            return;
-        TimeValues.clear();
-        StretchValues.clear();
-        ResultEdits results(*this);
-        SpringCalculation(BlocMass, SpringConstant, SpringStretch0, CalcTime, GraphTimeStart, GraphTimeEnd, false,
-                          TimeValues, StretchValues, results, m_numberFormat.decimalSeparator);
-        DrawCurve(*imDraw, GraphTimeStart, GraphTimeEnd, CurveIndex, StretchMax, TimeValues, StretchValues);
+        if (readAndCalculate(false))
+            DrawCurve(*imDraw, GraphTimeStart, GraphTimeEnd, CurveIndex, StretchMax, TimeValues, StretchValues);
     });
 }
 

@@ -92,6 +92,8 @@ private:
     void bindControls();
     void connectHandlers();
     void emptyResults();
+    /** Reads the parameters of the mode and, when they pass, runs the model on them. */
+    bool readAndCalculate(bool CalcMode);
     void fitGraphToImage();
     void makeGraphBitmap();
     void readRegionalSettings();
