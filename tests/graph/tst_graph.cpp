@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "BoxWatcher.h"
 #include "FloatingPoint.h"
 #include "Graph.h"
 #include "ImageWidget.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QLineF>
 #include <QMessageBox>
-#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -15,7 +14,6 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <utility>
 
 namespace {
 
@@ -222,52 +220,6 @@ Curve flatTopCurve(double amplitude)
     return {{0.0, 4.0, 6.0, 10.0}, {amplitude / 4, amplitude, amplitude, -amplitude / 2}};
 }
 
-// Closes each modal message box that opens while it lives with its OK button, and keeps what the box showed.
-// Without it a box that a faulty drawing opens would wait for a click forever.
-class MessageBoxWatcher
-{
-public:
-    struct Box
-    {
-        QString title;
-        QString text;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QList<QMessageBox::StandardButton> buttons;
-    };
-
-    MessageBoxWatcher()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { closeModalBox(); });
-        m_timer.start(10);
-    }
-    MessageBoxWatcher(const MessageBoxWatcher &) = delete;
-    MessageBoxWatcher &operator=(const MessageBoxWatcher &) = delete;
-
-    /** The boxes seen since the last call. */
-    QList<Box> take() { return std::exchange(m_boxes, {}); }
-
-private:
-    void closeModalBox()
-    {
-        // A box caught before it has finished showing has not laid out its buttons yet.
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        Box seen{box->windowTitle(), box->text(), box->icon(), {}};
-        const QList<QAbstractButton *> buttons = box->buttons();
-        for (QAbstractButton *button : buttons)
-            seen.buttons.append(box->standardButton(button));
-        m_boxes.append(seen);
-        if (QAbstractButton *ok = box->button(QMessageBox::Ok))
-            ok->click();
-        else
-            box->done(0);
-    }
-
-    QTimer m_timer;
-    QList<Box> m_boxes;
-};
-
 } // namespace
 
 class TestGraph : public QObject
@@ -308,15 +260,16 @@ private slots:
     void imageWidgetShowsPictureFromTopLeft();
 
 private:
-    std::unique_ptr<MessageBoxWatcher> m_watcher;
+    // Answers with OK each box a faulty drawing opens, which would otherwise wait for a click forever.
+    std::unique_ptr<BoxWatcher> m_watcher;
 };
 
-void TestGraph::init() { m_watcher = std::make_unique<MessageBoxWatcher>(); }
+void TestGraph::init() { m_watcher = std::make_unique<BoxWatcher>(); }
 
 void TestGraph::cleanup()
 {
     // A box a test did not ask for is a fault of its own.
-    const QList<MessageBoxWatcher::Box> unexpected = m_watcher->take();
+    const QList<BoxRecord> unexpected = m_watcher->take();
     m_watcher.reset();
     QCOMPARE(unexpected.size(), 0);
 }
@@ -535,7 +488,7 @@ void TestGraph::fitTest()
     std::int32_t curveIndex = 3;
     double scale = stretchMax;
     DrawCurve(*image, 0.0, 10.0, curveIndex, scale, {0.0, 5.0, 10.0}, {0.0, largest, 0.0});
-    const QList<MessageBoxWatcher::Box> boxes = m_watcher->take();
+    const QList<BoxRecord> boxes = m_watcher->take();
     QCOMPARE(scale, stretchMax);
 
     if (fits) {
@@ -549,8 +502,8 @@ void TestGraph::fitTest()
     QCOMPARE(boxes[0].title, QStringLiteral("Drawing error"));
     QCOMPARE(boxes[0].text, QStringLiteral("Curve will not fit on drawing area!"));
     QCOMPARE(boxes[0].icon, QMessageBox::Critical);
-    QCOMPARE(boxes[0].buttons.size(), 1);
-    QVERIFY(boxes[0].buttons[0] == QMessageBox::Ok);
+    QCOMPARE(boxes[0].buttonCount, 1);
+    QVERIFY(boxes[0].buttons == QMessageBox::Ok);
     QCOMPARE(curveIndex, 3);
     QCOMPARE(differences(image->picture(), before), QString());
 
@@ -675,7 +628,7 @@ void TestGraph::zeroScaleAfterFlatFirstCurve()
 
     // Anything larger is refused by the box.
     DrawCurve(*image, 0.0, 10.0, curveIndex, stretchMax, {0.0, 10.0}, {0.002, 0.0});
-    const QList<MessageBoxWatcher::Box> boxes = m_watcher->take();
+    const QList<BoxRecord> boxes = m_watcher->take();
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].text, QStringLiteral("Curve will not fit on drawing area!"));
     QCOMPARE(curveIndex, 2);

@@ -3,7 +3,7 @@
 // working folder and shows nothing itself, Exit and closing the window end
 // the program with exit code 0. Also the window icon's images.
 
-#include "../ui/BoxWatcher.h"
+#include "BoxWatcher.h"
 #include "MainIcon.h"
 #include "Springs.h"
 

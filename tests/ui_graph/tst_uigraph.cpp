@@ -1,20 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Draw and Clear in the main window: what reaches the graph, CurveIndex and
 // StretchMax. The pixels of the curves themselves are the graph tests' affair.
+#include "BoxWatcher.h"
 #include "Graph.h"
 #include "ImageWidget.h"
 #include "Springs.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest>
 
 #include <memory>
-#include <utility>
 
 namespace {
 
@@ -22,45 +20,6 @@ constexpr QRgb Blue = 0xFF0000FF;
 constexpr QRgb Red = 0xFFFF0000;
 
 const QString UnchangedStretch = QStringLiteral("stretch left alone");
-
-// Closes each modal message box with OK while it lives, and keeps what it showed.
-class MessageBoxWatcher
-{
-public:
-    struct Box
-    {
-        QString title;
-        QString text;
-    };
-
-    MessageBoxWatcher()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { closeModalBox(); });
-        m_timer.start(10);
-    }
-    MessageBoxWatcher(const MessageBoxWatcher &) = delete;
-    MessageBoxWatcher &operator=(const MessageBoxWatcher &) = delete;
-
-    /** The boxes seen since the last call. */
-    QList<Box> take() { return std::exchange(m_boxes, {}); }
-
-private:
-    void closeModalBox()
-    {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        m_boxes.append({box->windowTitle(), box->text()});
-        // Never Abort: that would end the test process.
-        if (QAbstractButton *ok = box->button(QMessageBox::Ok))
-            ok->click();
-        else
-            box->reject();
-    }
-
-    QTimer m_timer;
-    QList<Box> m_boxes;
-};
 
 int pixelsOfColour(const QImage &image, QRgb colour)
 {
@@ -90,16 +49,16 @@ private slots:
 private:
     void enter(const QString &stretch0, const QString &start = QStringLiteral("0"),
                const QString &end = QStringLiteral("10"));
-    QList<MessageBoxWatcher::Box> click(QPushButton *button);
+    QList<BoxRecord> click(QPushButton *button);
 
     std::unique_ptr<TfSprings> m_window;
-    std::unique_ptr<MessageBoxWatcher> m_watcher;
+    std::unique_ptr<BoxWatcher> m_watcher; // answers each box with OK, never Abort
     QImage m_emptyGraph;
 };
 
 void TestUiGraph::init()
 {
-    m_watcher = std::make_unique<MessageBoxWatcher>();
+    m_watcher = std::make_unique<BoxWatcher>();
     m_window = std::make_unique<TfSprings>();
     QCOMPARE(fSprings, m_window.get());
     m_window->show();
@@ -111,7 +70,7 @@ void TestUiGraph::init()
 void TestUiGraph::cleanup()
 {
     m_window.reset();
-    const QList<MessageBoxWatcher::Box> unexpected = m_watcher->take();
+    const QList<BoxRecord> unexpected = m_watcher->take();
     m_watcher.reset();
     QCOMPARE(unexpected.size(), 0);
 }
@@ -128,7 +87,7 @@ void TestUiGraph::enter(const QString &stretch0, const QString &start, const QSt
     m_window->edSpringStretch->setText(UnchangedStretch);
 }
 
-QList<MessageBoxWatcher::Box> TestUiGraph::click(QPushButton *button)
+QList<BoxRecord> TestUiGraph::click(QPushButton *button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
     return m_watcher->take();
@@ -175,7 +134,7 @@ void TestUiGraph::invalidGraphTimesChangeNothing()
 
     enter(QStringLiteral("0.2"), QStringLiteral("5"), QStringLiteral("5"));
     m_window->btDraw->setFocus();
-    const QList<MessageBoxWatcher::Box> boxes = click(m_window->btDraw);
+    const QList<BoxRecord> boxes = click(m_window->btDraw);
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].title, QStringLiteral("Invalid parameters"));
     QCOMPARE(boxes[0].text, QStringLiteral("The graph end time must be greater than the graph start time!"));
@@ -222,7 +181,7 @@ void TestUiGraph::nanInitialStretch()
     const double stretchMax = m_window->StretchMax;
 
     enter(QStringLiteral("nan"));
-    const QList<MessageBoxWatcher::Box> boxes = click(m_window->btDraw);
+    const QList<BoxRecord> boxes = click(m_window->btDraw);
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes[0].text.startsWith(QStringLiteral("Invalid floating point operation.")), qPrintable(boxes[0].text));
     QCOMPARE(m_window->CurveIndex, 0);

@@ -14,12 +14,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include <utility>
+
 struct BoxRecord
 {
     QString title;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    qsizetype buttonCount = 0; // all buttons, so one that is no standard button shows too
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     QMessageBox::StandardButton escapeButton = QMessageBox::NoButton;
     QString focusBehind; // objectName of the focus widget of the window under the box
@@ -42,6 +45,9 @@ public:
     /** Every box seen so far, in order. */
     const QList<BoxRecord> &boxes() const { return m_boxes; }
 
+    /** The boxes seen since the last call, in order. */
+    QList<BoxRecord> take() { return std::exchange(m_boxes, {}); }
+
 private:
     void poll()
     {
@@ -59,6 +65,7 @@ private:
         record.text = box->text();
         record.icon = box->icon();
         record.buttons = box->standardButtons();
+        record.buttonCount = box->buttons().size();
         record.defaultButton = box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton;
         record.escapeButton = box->escapeButton() ? box->standardButton(box->escapeButton()) : QMessageBox::NoButton;
         if (const QWidget *behind = box->parentWidget(); behind && behind->window()->focusWidget())
