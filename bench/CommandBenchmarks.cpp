@@ -110,10 +110,7 @@ void BM_CalculateBaseline(benchmark::State &state)
 void prepareGraph(ImageWidget &image)
 {
     image.resize(ImageWidth, ImageHeight);
-    QImage picture(ImageWidth, ImageHeight, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    image.setPicture(picture);
-    DrawAxes(image);
+    NewGraphPicture(image);
 }
 
 void BM_DrawCommand(benchmark::State &state)

@@ -36,10 +36,7 @@ private:
 void prepareGraph(ImageWidget &graph)
 {
     graph.resize(GraphWidth, GraphHeight);
-    QImage white(GraphWidth, GraphHeight, QImage::Format_RGB32);
-    white.fill(Qt::white);
-    graph.setPicture(white);
-    DrawAxes(graph);
+    NewGraphPicture(graph);
 }
 
 QString numberText(double value, QChar decimalSeparator)

@@ -151,6 +151,14 @@ void DrawAxes(ImageWidget &image)
     image.update();
 }
 
+void NewGraphPicture(ImageWidget &image)
+{
+    // Handed over without a copy kept anywhere else, so drawing on the
+    // picture never has to duplicate its pixels.
+    image.setPicture(QImage(image.size(), QImage::Format_RGB32));
+    DrawAxes(image);
+}
+
 double MaxAbsValue(const TArray &values)
 {
     if (values.empty())

@@ -29,6 +29,9 @@ inline constexpr int ZeroStretchRow(int height) { return (height - 40) / 2; }
 /** Draws the empty graph over the whole picture of @p image. */
 void DrawAxes(ImageWidget &image);
 
+/** Gives @p image a new picture of its own size and draws the empty graph on it. */
+void NewGraphPicture(ImageWidget &image);
+
 /** The largest absolute value in @p values (at least one entry); a NaN entry is an invalid operation. */
 double MaxAbsValue(const TArray &values);
 

@@ -3,7 +3,6 @@
 
 #include "FloatingPoint.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
@@ -43,7 +42,6 @@ bool equalsIgnoringCase(std::string_view text, std::string_view word)
 double convertNormalised(const std::string &number)
 {
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
-    errno = 0;
     // Out-of-range magnitudes come back as infinity or as 0 or a subnormal,
     // which is exactly what a number text is meant to give.
     return strtod_l(number.c_str(), nullptr, cLocale);

@@ -184,8 +184,7 @@ void TfSprings::makeGraphBitmap()
 {
     // The picture is the graph's only bitmap: every drawing goes to it, and
     // a second one kept beside it would only double the graph's memory.
-    imDraw->setPicture(QImage(imDraw->size(), QImage::Format_RGB32));
-    DrawAxes(*imDraw);
+    NewGraphPicture(*imDraw);
 }
 
 void TfSprings::fitGraphToImage()

@@ -165,10 +165,11 @@ QWidget *createControl(const Control &control, QWidget &client)
     return widget;
 }
 
-void fitLabel(QWidget &widget)
+// Labels size themselves to their captions; the static title keeps its size.
+void fitLabel(const Control &control, QWidget &widget)
 {
-    if (auto *label = qobject_cast<QLabel *>(&widget); label && label->objectName().startsWith(u"Label"))
-        label->resize(label->sizeHint());
+    if (control.kind == Kind::Label)
+        widget.resize(widget.sizeHint());
 }
 
 int scaled(int value, double factor) { return static_cast<int>(std::lround(value * factor)); }
@@ -216,7 +217,7 @@ void ApplyStoredLayout(QMainWindow &window, QWidget &client)
     std::vector<std::pair<int, QWidget *>> tabStops;
     for (const Control &control : Controls) {
         QWidget *widget = createControl(control, client);
-        fitLabel(*widget);
+        fitLabel(control, *widget);
         if (widget->focusPolicy() == Qt::StrongFocus)
             tabStops.emplace_back(control.tabOrder, widget);
     }
@@ -261,7 +262,7 @@ void ScaleToDensity(QMainWindow &window, QWidget &client, double dotsPerInch)
                             scaled(r.height(), factor));
         if (widget->testAttribute(Qt::WA_SetFont))
             scaleFont(*widget);
-        fitLabel(*widget);
+        fitLabel(control, *widget);
     }
     window.resize(scaled(ClientWidth, factor), scaled(ClientHeight, factor) + window.menuBar()->sizeHint().height());
 }
