@@ -238,7 +238,7 @@ class Session:
 
     def start_program(self):
         runtime = os.path.join(self.temp, "runtime")
-        os.makedirs(runtime, 0o700, exist_ok=True)  # a session may start the program more than once
+        os.makedirs(runtime, 0o700, exist_ok=True)
         env = {key: value for key, value in os.environ.items()
                if key not in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS")}
         env.update(DISPLAY=self.display, QT_QPA_PLATFORM="xcb", QT_FONT_DPI="120", XDG_RUNTIME_DIR=runtime,

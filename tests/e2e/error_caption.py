@@ -8,7 +8,7 @@ reads the caption of the box that opens: the file name without its folder
 and its last extension.
 
 Usage: error_caption.py <path of quivella>
-Exit code 0: passed, 1: failed, 77: no X server could be started (skipped).
+Exit code 0: passed, 1: failed (also when no X server can be started).
 """
 
 import os
@@ -17,7 +17,7 @@ import signal
 import subprocess
 import sys
 
-from drive_window import CLIENT_SIZE, SKIP, TITLE, Failure, Session, log, poll
+from drive_window import CLIENT_SIZE, TITLE, Failure, Session, log, poll
 
 # File name of the copy, caption its error box must show.
 NAMES = [
@@ -65,10 +65,9 @@ def error_box_caption(session, copy):
 
 
 def run(session, program):
-    skip_reason = session.start_xvfb()
-    if skip_reason:
-        log(f"SKIP: no X server for the end-to-end test: {skip_reason}")
-        return SKIP
+    problem = session.start_xvfb()
+    if problem:
+        raise Failure(f"no X server for the end-to-end test ({problem}); scripts/install-deps installs Xvfb")
     if shutil.which("xdotool") is None:
         raise Failure("xdotool is not installed (scripts/install-deps installs it)")
     failures = []
