@@ -14,6 +14,7 @@ Purging must leave the file system as the install found it.
 Usage: install_in_root.py <source folder> <package.deb> <work folder>
 """
 
+import glob
 import hashlib
 import os
 import shlex
@@ -240,6 +241,9 @@ def main():
         root = os.path.join(work, "root")
         shutil.rmtree(root, ignore_errors=True)
         subprocess.run(["cp", "-a", pristine, root], check=True)
+        # A root made without package lists fetches them first.
+        if not glob.glob(os.path.join(root, "var/lib/apt/lists/*_Packages*")):
+            run_in_root(root, "apt-get update -q", "package lists")
         name = os.path.basename(package)
         shutil.copy(package, os.path.join(root, "tmp", name))
         install = f"apt-get install -y -q --no-install-recommends ./{shlex.quote(name)}"
