@@ -4,6 +4,9 @@
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
+# Warnings are errors in the developers' builds; WERROR=OFF to build with a
+# compiler newer than the code.
+WERROR ?= ON
 
 ifeq ($(SANITIZE),1)
 BUILD_DIR ?= build-sanitize
@@ -20,7 +23,7 @@ deps:
 	./scripts/install-deps
 
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_EXTRA)
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DQUIVELLA_WERROR=$(WERROR) $(CMAKE_EXTRA)
 
 build: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS)

@@ -6,6 +6,22 @@
 
 #include <unistd.h>
 
+namespace {
+
+// Whether a run ended in an error or was skipped, so that it has no time.
+// Google Benchmark 1.8 replaced the run's `error_occurred` by `skipped`,
+// whose zero is `NotSkipped` (named only in the newer headers).
+template<typename R>
+bool HasNoTime(const R &run)
+{
+    if constexpr (requires { run.error_occurred; })
+        return run.error_occurred;
+    else
+        return static_cast<int>(run.skipped) != 0;
+}
+
+} // namespace
+
 MedianCollector::MedianCollector()
     : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular)
 {
@@ -14,7 +30,7 @@ MedianCollector::MedianCollector()
 void MedianCollector::ReportRuns(const std::vector<Run> &reports)
 {
     for (const Run &run : reports) {
-        if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median" || run.error_occurred)
+        if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median" || HasNoTime(run))
             continue;
         const double perIteration = run.GetAdjustedCPUTime() *
                                     benchmark::GetTimeUnitMultiplier(benchmark::kMicrosecond) /
