@@ -15,7 +15,7 @@ else
 BUILD_DIR ?= build
 endif
 
-.PHONY: all deps configure build run test bench fuzz check-format tidy install package clean
+.PHONY: all deps configure build run test test-debian13 bench fuzz check-format tidy install package clean
 
 all: build
 
@@ -35,6 +35,11 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
+
+# `make test` on a clean clone of HEAD inside a minimal Debian 13 root under
+# the build folder (as root; the root is kept for the next run).
+test-debian13: deps
+	./scripts/test-in-debian trixie $(BUILD_DIR)/debian13
 
 bench: build
 	cmake --build $(BUILD_DIR) --target bench
