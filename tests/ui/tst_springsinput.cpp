@@ -76,7 +76,10 @@ void TestSpringsInput::tabCycle()
                                     m_window->btCalc,           m_window->edGraphTimeStart, m_window->edGraphTimeEnd,
                                     m_window->btDraw,           m_window->edBlocMass};
     m_window->edBlocMass->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), m_window->edBlocMass);
+    // Waits as QTRY_COMPARE would; Qt 6.8's QTRY_ macros trip -Wconversion
+    // in their own expansion.
+    (void)QTest::qWaitFor([&] { return QApplication::focusWidget() == m_window->edBlocMass; });
+    QCOMPARE(QApplication::focusWidget(), m_window->edBlocMass);
     // Twice round, so the way back to the start is walked again.
     for (int round = 0; round < 2; ++round) {
         for (QWidget *expected : cycle) {

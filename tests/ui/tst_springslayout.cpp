@@ -337,7 +337,9 @@ void TestSpringsLayout::resizingMovesNothing()
 
     for (const QSize size : {QSize(scaled(1800), scaled(1000)), QSize(scaled(700), scaled(400))}) {
         m_window->resize(size);
-        QTRY_COMPARE(m_window->size(), size);
+        // Not QTRY_COMPARE, which trips -Wconversion in Qt 6.8's expansion.
+        (void)QTest::qWaitFor([&] { return m_window->size() == size; });
+        QCOMPARE(m_window->size(), size);
         for (qsizetype i = 0; i < controls.size(); ++i)
             QVERIFY2(controls[i]->geometry() == before[i], controls[i]->objectName().toUtf8());
     }
