@@ -13,8 +13,6 @@
 #include <QTextDocument>
 #include <QUrl>
 
-#include <algorithm>
-
 namespace {
 
 constexpr int Resolution = 300;
@@ -30,25 +28,38 @@ QFont documentFont(double pointSize)
 }
 
 // Qt dates the document by the clock when it begins writing, with no way
-// to give it another date. The date is put in afterwards, in place and at
+// to give it another date. The dates are put in afterwards, in place and at
 // the same length, so that the offsets of the cross-reference table stay
-// right: the program's time zone is UTC, where Qt writes the date as
-// D:YYYYMMDDHHmmSSZ.
+// right. The program's time zone is UTC, where Qt writes D:YYYYMMDDHHmmSSZ
+// in the document information and, since Qt 6.8, also a modification date
+// and ISO dates with +00:00 in the XMP metadata.
+bool putDate(QByteArray &pdf, const QByteArray &key, const QByteArray &date, bool required)
+{
+    int found = 0;
+    for (qsizetype at = pdf.indexOf(key); at >= 0; at = pdf.indexOf(key, at + 1)) {
+        const qsizetype from = at + key.size();
+        const QByteArray written = pdf.mid(from, date.size());
+        bool sameForm = written.size() == date.size();
+        for (qsizetype i = 0; sameForm && i < date.size(); ++i) {
+            const bool digit = date[i] >= '0' && date[i] <= '9';
+            sameForm = digit ? (written[i] >= '0' && written[i] <= '9') : written[i] == date[i];
+        }
+        if (!sameForm)
+            return false;
+        pdf.replace(from, date.size(), date);
+        ++found;
+    }
+    return required ? found == 1 : found <= 1;
+}
+
 bool setCreationDate(QByteArray &pdf, const QDateTime &created)
 {
-    const QByteArray key = "/CreationDate (D:";
-    const qsizetype at = pdf.indexOf(key);
-    if (at < 0 || pdf.indexOf(key, at + 1) >= 0)
-        return false;
-    const QByteArray date = created.toUTC().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + "Z)";
-    const QByteArray written = pdf.mid(at + key.size(), date.size());
-    const bool sameForm =
-        written.size() == date.size() && written.endsWith("Z)") &&
-        std::all_of(written.cbegin(), written.cend() - 2, [](char c) { return c >= '0' && c <= '9'; });
-    if (!sameForm)
-        return false;
-    pdf.replace(at + key.size(), date.size(), date);
-    return true;
+    const QDateTime utc = created.toUTC();
+    const QByteArray pdfDate = utc.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + "Z)";
+    const QByteArray xmpDate = utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + "+00:00\"";
+    return putDate(pdf, "/CreationDate (D:", pdfDate, true) && putDate(pdf, "/ModDate (D:", pdfDate, false) &&
+           putDate(pdf, "xmp:CreateDate=\"", xmpDate, false) && putDate(pdf, "xmp:ModifyDate=\"", xmpDate, false) &&
+           putDate(pdf, "xmp:MetadataDate=\"", xmpDate, false);
 }
 
 } // namespace
@@ -130,7 +141,9 @@ bool WriteHelpPdf(const QString &html, const QHash<QString, QImage> &pictures, c
 
     QByteArray bytes = pdf.data();
     if (!setCreationDate(bytes, created)) {
-        error = QStringLiteral("cannot date %1: no single creation date in what Qt wrote").arg(fileName);
+        error =
+            QStringLiteral("cannot date %1: no single creation date, or a date in an unknown form, in what Qt wrote")
+                .arg(fileName);
         return false;
     }
     QSaveFile file(fileName);
