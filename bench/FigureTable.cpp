@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FigureTable.h"
 
+#include "FixedText.h"
+
+#include <clocale>
 #include <cstdio>
 #include <iostream>
 
@@ -41,16 +44,17 @@ bool PrintFigureTable(std::ostream &out, const std::vector<Comparison> &comparis
         const double value = medians.median(c.benchmark);
         const double base = medians.median(c.baseline);
         if (value < 0.0 || base <= 0.0) {
-            std::snprintf(line, sizeof line, "%-36s %14s %14s %8s %6.2fx\n", c.name.c_str(), "not run", "", "",
-                          c.limit);
+            std::snprintf(line, sizeof line, "%-36s %14s %14s %8s %6sx\n", c.name.c_str(), "not run", "", "",
+                          FixedText(c.limit, 2).c_str());
             out << line;
             continue;
         }
         const double ratio = value / base;
         const bool ok = ratio <= c.limit;
         within = within && ok;
-        std::snprintf(line, sizeof line, "%-36s %11.1f us %11.1f us %7.2fx %6.2fx%s\n", c.name.c_str(), value, base,
-                      ratio, c.limit, ok ? "" : "  OVER THE LIMIT");
+        std::snprintf(line, sizeof line, "%-36s %11s us %11s us %7sx %6sx%s\n", c.name.c_str(),
+                      FixedText(value, 1).c_str(), FixedText(base, 1).c_str(), FixedText(ratio, 2).c_str(),
+                      FixedText(c.limit, 2).c_str(), ok ? "" : "  OVER THE LIMIT");
         out << line;
     }
     return within;
@@ -74,6 +78,11 @@ int RunFigures(int argc, char **argv, const std::vector<Comparison> &comparisons
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
 
+    // Google Benchmark reads its flags and writes its own console lines
+    // through the C library, which the Qt application has switched to the
+    // user's regional settings: under a comma locale it would reject
+    // "--benchmark_min_time=0.02".
+    std::setlocale(LC_NUMERIC, "C");
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 2;

@@ -4,15 +4,15 @@
 #include "FloatingPoint.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
 
 // The decimal digits of a finite value rounded to a number of significant
-// digits, and the decimal exponent of the first of them. The C library's
-// conversion does the rounding, correctly.
+// digits, and the decimal exponent of the first of them. std::to_chars does
+// the rounding, correctly, and never looks at the process's locale.
 struct Decimal
 {
     bool negative = false;
@@ -23,8 +23,9 @@ struct Decimal
 Decimal decimalDigits(double value, int significant)
 {
     char buffer[64];
-    const int length = std::snprintf(buffer, sizeof buffer, "%.*e", significant - 1, value);
-    const std::string text(buffer, static_cast<std::size_t>(std::max(length, 0)));
+    const auto converted =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, significant - 1);
+    const std::string_view text(buffer, static_cast<std::size_t>(converted.ptr - buffer));
 
     Decimal result;
     std::size_t pos = 0;
@@ -37,7 +38,7 @@ Decimal decimalDigits(double value, int significant)
         if (text[i] != '.')
             result.digits += text[i];
     }
-    result.exponent = std::atoi(text.c_str() + e + 1);
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), result.exponent);
     return result;
 }
 

@@ -3,9 +3,9 @@
 
 #include "FloatingPoint.h"
 
-#include <cstdlib>
+#include <charconv>
 #include <limits>
-#include <locale.h>
+#include <system_error>
 
 namespace {
 
@@ -36,15 +36,31 @@ bool equalsIgnoringCase(std::string_view text, std::string_view word)
     return true;
 }
 
-// The C library's conversion is correctly rounded; it only ever sees the
-// normalised text built below, in the "C" locale, whatever the process
-// locale is.
-double convertNormalised(const std::string &number)
+// The decimal exponent of the first significant digit of a number whose
+// digits are @p integerDigits and @p fractionDigits, times ten to the power
+// @p exponent; saturated, since the exponent's text may have any length.
+long long leadingExponent(std::string_view integerDigits, std::string_view fractionDigits, bool exponentNegative,
+                          std::string_view exponentDigits)
 {
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
-    // Out-of-range magnitudes come back as infinity or as 0 or a subnormal,
-    // which is exactly what a number text is meant to give.
-    return strtod_l(number.c_str(), nullptr, cLocale);
+    constexpr long long saturation = 1'000'000;
+    long long exponent = 0;
+    for (const char c : exponentDigits) {
+        exponent = exponent * 10 + (c - '0');
+        if (exponent > saturation) {
+            exponent = saturation;
+            break;
+        }
+    }
+    if (exponentNegative)
+        exponent = -exponent;
+
+    const auto firstInteger = integerDigits.find_first_not_of('0');
+    if (firstInteger != std::string_view::npos)
+        return exponent + static_cast<long long>(integerDigits.size() - firstInteger) - 1;
+    const auto firstFraction = fractionDigits.find_first_not_of('0');
+    if (firstFraction == std::string_view::npos)
+        return 0; // all zeros: never out of range
+    return exponent - static_cast<long long>(firstFraction) - 1;
 }
 
 } // namespace
@@ -151,7 +167,8 @@ double StrToFloat(std::string_view text, const NumberFormat &format)
     if (i != rest.size())
         reject(text);
 
-    // Empty runs of digits read as zero.
+    // Empty runs of digits read as zero. The conversion itself is locale-free
+    // and correctly rounded: it only ever sees the normalised text.
     number += integerDigits.empty() ? std::string_view("0") : integerDigits;
     if (!fractionDigits.empty()) {
         number += '.';
@@ -162,5 +179,17 @@ double StrToFloat(std::string_view text, const NumberFormat &format)
         number += exponentSign;
         number += exponentDigits;
     }
-    return convertNormalised(number);
+
+    double value = 0.0;
+    const auto [last, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        // Out-of-range magnitudes are not an error for a number text: they
+        // become infinity or zero of their sign, as the nearest double would.
+        const bool huge = leadingExponent(integerDigits, fractionDigits, exponentSign == "-", exponentDigits) > 0;
+        const double magnitude = huge ? std::numeric_limits<double>::infinity() : 0.0;
+        return negative ? -magnitude : magnitude;
+    }
+    if (error != std::errc{} || last != number.data() + number.size())
+        reject(text);
+    return value;
 }

@@ -9,6 +9,8 @@
 // its first frame is shown, as the program reports it on the same clock.
 // Exit code 0 when every figure is within its limit.
 
+#include "../FixedText.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -208,9 +210,12 @@ int main(int argc, char *argv[])
 
     std::printf("\nWindow figures: medians of %d start-ups and %d memory runs, offscreen platform\n", runs, MemoryRuns);
     std::printf("%-40s %10s %12s %10s %8s\n", "figure", "quivella", "bare window", "measured", "limit");
-    std::printf("%-40s %8.1f ms %9.1f ms %9.2f× %7.2f× %s\n", "start-up to first frame", startup->first,
-                startup->second, ratio, StartupLimit, startupOk ? "ok" : "OVER THE LIMIT");
-    std::printf("%-40s %7.1f MiB %8.1f MiB %+6.1f MiB %+4.0f MiB %s\n", "peak resident memory after 10 curves",
-                memory->first, memory->second, extra, MemoryLimitMiB, memoryOk ? "ok" : "OVER THE LIMIT");
+    std::printf("%-40s %8s ms %9s ms %9s× %7s× %s\n", "start-up to first frame", FixedText(startup->first, 1).c_str(),
+                FixedText(startup->second, 1).c_str(), FixedText(ratio, 2).c_str(), FixedText(StartupLimit, 2).c_str(),
+                startupOk ? "ok" : "OVER THE LIMIT");
+    std::printf("%-40s %7s MiB %8s MiB %6s MiB %4s MiB %s\n", "peak resident memory after 10 curves",
+                FixedText(memory->first, 1).c_str(), FixedText(memory->second, 1).c_str(),
+                FixedText(extra, 1, true).c_str(), FixedText(MemoryLimitMiB, 0, true).c_str(),
+                memoryOk ? "ok" : "OVER THE LIMIT");
     return startupOk && memoryOk ? 0 : 1;
 }

@@ -9,7 +9,7 @@ spring model gives. Without a window manager the window sits exactly where
 its layout puts it, so every control is found at its place.
 
 Usage: drive_window.py <path of quivella>
-Exit code 0: passed, 1: failed, 77: no X server could be started (skipped).
+Exit code 0: passed, 1: failed (also when no X server can be started).
 With QUIVELLA_SAVE_SCREENSHOT=<file.png> the window after two curves is
 saved there, cropped to the window.
 """
@@ -27,7 +27,6 @@ import tempfile
 import time
 import zlib
 
-SKIP = 77
 TITLE = "Physics of springs"
 
 # The stored layout, in client coordinates at 120 dpi.
@@ -236,14 +235,13 @@ class Session:
 
     # the program
 
-    def start_program(self):
+    def start_program(self, locale="C.UTF-8"):
         runtime = os.path.join(self.temp, "runtime")
-        os.mkdir(runtime, 0o700)
+        os.makedirs(runtime, 0o700, exist_ok=True)
         env = {key: value for key, value in os.environ.items()
                if key not in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS")}
         env.update(DISPLAY=self.display, QT_QPA_PLATFORM="xcb", QT_FONT_DPI="120", XDG_RUNTIME_DIR=runtime,
-                   # The texts typed below use a decimal point.
-                   LC_ALL="C.UTF-8", LANG="C.UTF-8")
+                   LC_ALL=locale, LANG=locale)
         # For a build with sanitizers: what libraries keep to the end is theirs.
         suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
         env["LSAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"),
@@ -309,6 +307,26 @@ class Session:
             self.x("xdotool", "type", "--delay", "5", text)
         else:
             self.key("BackSpace")
+
+    def clipboard(self):
+        result = self.x("xclip", "-o", "-selection", "clipboard", check=False)
+        return result.stdout.decode(errors="replace") if result.returncode == 0 else None
+
+    def read_text(self, edit, expected):
+        """Copies an edit's text through the clipboard, as a person would, and compares it."""
+        self.click_control(EDITS[edit])
+        self.key("ctrl+a")
+        self.key("ctrl+c")
+        seen = []
+
+        def copied():
+            seen.append(self.clipboard())
+            return seen[-1] == expected
+
+        try:
+            poll(f"{edit} to read {expected!r}", copied)
+        except Failure:
+            raise Failure(f"{edit} reads {seen[-1]!r}, expected {expected!r}")
 
     def press(self, button):
         self.click_control(BUTTONS[button])
@@ -511,11 +529,10 @@ def poll_shot(session, what, predicate):
 
 
 def run(session):
-    skip_reason = session.start_xvfb()
-    if skip_reason:
-        log(f"SKIP: no X server for the end-to-end test: {skip_reason}")
-        return SKIP
-    for tool in ("xdotool", "xwd"):
+    problem = session.start_xvfb()
+    if problem:
+        raise Failure(f"no X server for the end-to-end test ({problem}); scripts/install-deps installs Xvfb")
+    for tool in ("xdotool", "xwd", "xclip"):
         if shutil.which(tool) is None:
             raise Failure(f"{tool} is not installed (scripts/install-deps installs it)")
     log(f"Xvfb on display {session.display}")
@@ -547,6 +564,8 @@ def run(session):
     session.press("btCalc")
     poll_shot(session, "Calculate to show period, time constant and stretch",
               lambda s: all(session.shows_text(s, r) for r in RESULTS))
+    for edit, text in zip(RESULTS, ("6,283", "63,195", "0,083")):
+        session.read_text(edit, text.replace(",", "."))
     log("Calculate showed the three results")
 
     # Two curves: blue for 0.1 m, then red for 0.05 m at the blue curve's scale.
@@ -610,7 +629,25 @@ def run(session):
     if code != 0:
         raise Failure(f"quivella ended with exit code {code}:\n{session.program_output()}")
     log("File > Exit ended the program with exit code 0")
+
+    check_french_calculation(session)
     return 0
+
+
+def check_french_calculation(session):
+    """One Calculate under French regional settings: commas in, commas out, digits intact."""
+    session.start_program("fr_FR.UTF-8")
+    window = session.wait_for_window(f"^{TITLE}$")
+    for edit, text in (("edBlocMass", "1,5"), ("edSpringConstant", "1"), ("edSpringStretch0", "0,1"),
+                       ("edCalcTime", "1")):
+        session.enter(edit, text)
+    session.press("btCalc")
+    for edit, text in zip(RESULTS, ("7,695", "77,398", "0,072")):
+        session.read_text(edit, text)
+    log("Calculate under fr_FR.UTF-8 read and wrote numbers with a comma")
+    session.app.terminate()
+    session.app.wait(timeout=TIMEOUT)
+    session.wait_for_window_gone(window)
 
 
 def main():

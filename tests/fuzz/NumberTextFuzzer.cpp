@@ -149,11 +149,10 @@ void checkArbitraryText(std::string_view text)
 std::string seventeenDigits(double value, const NumberFormat &format, unsigned variant)
 {
     char buffer[64];
-    if (variant & ExponentNotation)
-        std::snprintf(buffer, sizeof buffer, "%.16e", value);
-    else
-        std::snprintf(buffer, sizeof buffer, "%.17g", value);
-    std::string text = buffer;
+    const auto notation = (variant & ExponentNotation) ? std::chars_format::scientific : std::chars_format::general;
+    const int precision = (variant & ExponentNotation) ? 16 : 17;
+    const auto printed = std::to_chars(buffer, buffer + sizeof buffer, value, notation, precision);
+    std::string text(buffer, printed.ptr);
     replaceAll(text, '.', format.decimalSeparator);
 
     if (variant & NoLeadingZero) {
@@ -204,7 +203,9 @@ bool roundable(double value)
 int exponentOfText(const std::string &text)
 {
     const std::size_t e = text.find('E');
-    return std::atoi(text.c_str() + e + 1);
+    int exponent = 0;
+    std::from_chars(text.data() + e + 1, text.data() + text.size(), exponent);
+    return exponent;
 }
 
 void checkFormatResult(double value, const NumberFormat &format)

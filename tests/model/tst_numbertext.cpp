@@ -5,8 +5,8 @@
 #include <QTest>
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -75,6 +75,15 @@ void TestNumberText::accepted_data()
     QTest::newRow("dot: 1e400 is inf") << QByteArray("1e400") << dotDecimal << inf;
     QTest::newRow("dot: -1e400 is -inf") << QByteArray("-1e400") << dotDecimal << -inf;
     QTest::newRow("dot: 1e-400 is 0") << QByteArray("1e-400") << dotDecimal << 0.0;
+    QTest::newRow("dot: -1e-400 is -0") << QByteArray("-1e-400") << dotDecimal << -0.0;
+    QTest::newRow("dot: digits carry 1000e306 past the range") << QByteArray("1000e306") << dotDecimal << inf;
+    QTest::newRow("dot: leading zeros keep 0.001e311 in range") << QByteArray("0.001e311") << dotDecimal << 1e308;
+    QTest::newRow("dot: fraction zeros take 0.0001e-320 below the range")
+        << QByteArray("0.0001e-320") << dotDecimal << 0.0;
+    QTest::newRow("dot: exponent beyond any integer") << QByteArray("1e999999999999999999999999") << dotDecimal << inf;
+    QTest::newRow("dot: negative exponent beyond any integer")
+        << QByteArray("-5e-999999999999999999999999") << dotDecimal << -0.0;
+    QTest::newRow("dot: 2.5e-320 is subnormal") << QByteArray("2.5e-320") << dotDecimal << 2.5e-320;
     QTest::newRow("dot: 4.9e-324 is the smallest subnormal") << QByteArray("4.9e-324") << dotDecimal << DBL_TRUE_MIN;
     QTest::newRow("dot: 30 digits round to nearest")
         << QByteArray("123456789012345678901234567890") << dotDecimal << 1.2345678901234568e29;
@@ -195,8 +204,9 @@ void TestNumberText::roundTrip()
 {
     QFETCH(double, value);
 
-    char printed[64];
-    std::snprintf(printed, sizeof printed, "%.17g", value);
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17).ptr;
+    const std::string printed(buffer, end);
     COMPARE_EXACT(StrToFloat(printed, dotDecimal), value);
 
     std::string withComma(printed);

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window under regional settings with "," as decimal and "." as grouping
 // separator (run with LC_ALL=de_DE.UTF-8): inputs are read and results
-// written with a comma, and a point is no longer part of a number.
+// written with a comma, and a point is no longer part of a number. The
+// digits must not come out twice separated when the C library uses the
+// same locale.
 
 #include "CommandCase.h"
 
 #include <QLocale>
+
+#include <clocale>
 
 class TestSpringsComma : public QObject
 {
@@ -23,7 +27,15 @@ private:
     TfSprings *m_window = nullptr;
 };
 
-void TestSpringsComma::initTestCase() { QCOMPARE(QLocale::system().decimalPoint(), QStringLiteral(",")); }
+void TestSpringsComma::initTestCase()
+{
+    // Qt knows the separators of a locale even where the C library lacks it;
+    // the test means something only when both see the comma, as on a real
+    // German desktop.
+    QCOMPARE(QLocale::system().decimalPoint(), QStringLiteral(","));
+    QVERIFY2(QByteArray(std::localeconv()->decimal_point) == ",",
+             "the C library's locale de_DE.UTF-8 is not installed; scripts/install-deps generates it");
+}
 
 void TestSpringsComma::init()
 {
