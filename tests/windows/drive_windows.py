@@ -51,22 +51,27 @@ class Screen(linux.Session):
 
     # Wine
 
-    def wine(self, *args, check=True, cwd=None, env=None):
+    def wine(self, *args, check=True, locale="en_US.UTF-8"):
+        # wine-run keeps a prefix of its own for each locale.
+        env = {key: value for key, value in os.environ.items() if not key.startswith("LC_")}
+        env["LANG"] = locale
         result = subprocess.run([self.wine_run, self.prefix, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                cwd=cwd, env=env, timeout=STARTUP_TIMEOUT)
+                                env=env, timeout=STARTUP_TIMEOUT)
         if check and result.returncode != 0:
             raise Failure(f"wine {' '.join(args)} failed ({result.returncode}): "
                           f"{result.stderr.decode(errors='replace')}")
         return result
 
     def wait_for_wine(self):
-        """Until every process of the prefix has ended."""
-        subprocess.run(["/usr/lib/wine/wineserver", "-w"], env=dict(os.environ, WINEPREFIX=self.prefix),
-                       timeout=STARTUP_TIMEOUT)
+        """Until every process of the prefixes has ended."""
+        for prefix in (self.prefix, self.prefix + "-de_DE-UTF-8"):
+            if os.path.isdir(prefix):
+                subprocess.run(["/usr/lib/wine/wineserver", "-w"], env=dict(os.environ, WINEPREFIX=prefix),
+                               timeout=STARTUP_TIMEOUT)
 
-    def set_dpi(self, dpi):
+    def set_dpi(self, dpi, locale="en_US.UTF-8"):
         self.wine("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
-                  "/d", str(dpi), "/f")
+                  "/d", str(dpi), "/f", locale=locale)
         self.wait_for_wine()
         self.dpi = dpi
 
@@ -107,16 +112,35 @@ class Screen(linux.Session):
         deadline = STARTUP_TIMEOUT if self.windows else linux.TIMEOUT
         main = poll("the main window", lambda: self.check_running() or self.visible_windows(TITLE), deadline)[0]
         x, y, width, height = self.geometry(main)
-        client_height = scaled(linux.CLIENT_SIZE[1], self.dpi)
         self.window = (x, y)
-        self.client = (x, y + height - client_height)
-        return main, (width, height - client_height)
+        # The client area begins where the graph's frame shows that it does.
+        left, top = self.rect(linux.IMAGE_POS)
+        column = x + left + scaled(100, self.dpi)
+
+        def frame_top(shot):
+            rows = [r for r in range(y, y + top + scaled(40, self.dpi)) if shot.at(column, r) == linux.BLACK]
+            return rows[0] if rows else None
+
+        self.client = (x, linux.poll_shot(self, "the graph's frame", frame_top) and
+                       frame_top(self.screenshot()) - top)
+        menu, client_height = self.client[1] - y, y + height - self.client[1]
+        log(f"  {'quivella.exe' if self.windows else 'quivella'} at {self.dpi} dpi: window at ({x}, {y}), "
+            f"client area {width} × {client_height} below a menu bar of {menu} pixels")
+        if client_height != scaled(linux.CLIENT_SIZE[1], self.dpi):
+            raise Failure(f"the client area is {client_height} high, expected {scaled(linux.CLIENT_SIZE[1], self.dpi)}")
+        return main, width
 
     def end_program(self):
-        self.app.terminate()
-        self.app.wait(timeout=linux.TIMEOUT)
         if self.windows:
+            # The program runs as a child of the process started here; ending
+            # the prefix's processes ends it.
+            for prefix in (self.prefix, self.prefix + "-de_DE-UTF-8"):
+                subprocess.run(["/usr/lib/wine/wineserver", "-k"], env=dict(os.environ, WINEPREFIX=prefix),
+                               stderr=subprocess.DEVNULL)
             self.wait_for_wine()
+        else:
+            self.app.terminate()
+        self.app.wait(timeout=linux.TIMEOUT)
 
     # the controls at the current density
 
@@ -182,12 +206,9 @@ def linux_graph(screen, dpi):
 def check_window(screen, exe, dpi, reference_rows):
     screen.set_dpi(dpi)
     screen.start_windows_program(exe)
-    main, client = screen.wait_for_main_window()
-    expected = (scaled(linux.CLIENT_SIZE[0], dpi), scaled(linux.CLIENT_SIZE[1], dpi))
-    if client[0] != expected[0]:
-        raise Failure(f"at {dpi} dpi the window is {client[0]} wide, expected {expected[0]}")
-    log(f"{dpi} dpi: client area {client[0]} × {client[1]} below a menu bar of "
-        f"{screen.geometry(main)[3] - client[1]} pixels")
+    main, width = screen.wait_for_main_window()
+    if width != scaled(linux.CLIENT_SIZE[0], dpi):
+        raise Failure(f"at {dpi} dpi the window is {width} wide, expected {scaled(linux.CLIENT_SIZE[0], dpi)}")
 
     calculate(screen, INPUTS, RESULTS)
     log(f"{dpi} dpi: Calculate gave {', '.join(text for _, text in RESULTS)}")
@@ -235,6 +256,7 @@ def run(screen, exe):
     log(f"Help asked the shell to open {asked}")
     screen.end_program()
 
+    screen.set_dpi(120, locale="de_DE.UTF-8")
     screen.start_windows_program(exe, locale="de_DE.UTF-8")
     screen.wait_for_main_window()
     calculate(screen, GERMAN_INPUTS, GERMAN_RESULTS)
@@ -245,8 +267,8 @@ def run(screen, exe):
 
 def register_pdf_viewer(screen):
     """A .pdf association whose open command records the file it was given."""
-    screen.wine("reg", "add", r"HKCU\Software\Classes\.pdf", "/ve", "/d", "QuivellaTest.pdf", "/f")
-    screen.wine("reg", "add", r"HKCU\Software\Classes\QuivellaTest.pdf\shell\open\command", "/ve",
+    screen.wine("reg", "add", r"HKCR\.pdf", "/ve", "/d", "QuivellaTest.pdf", "/f")
+    screen.wine("reg", "add", r"HKCR\QuivellaTest.pdf\shell\open\command", "/ve",
                 "/d", r'C:\windows\system32\cmd.exe /c echo %1> C:\opened.txt', "/f")
 
 
@@ -255,6 +277,7 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     zip_path, native, wine_run, work = sys.argv[1:]
+    work = os.path.abspath(work)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     with zipfile.ZipFile(zip_path) as archive:
@@ -284,7 +307,8 @@ def main():
     finally:
         if screen.app is not None and screen.app.poll() is None:
             screen.app.kill()
-        subprocess.run(["/usr/lib/wine/wineserver", "-k"], env=dict(os.environ, WINEPREFIX=screen.prefix))
+        if screen.app is not None:
+            screen.end_program()
         screen.stop()
 
 
