@@ -185,7 +185,8 @@ void ApplyStoredLayout(QMainWindow &window, QWidget &client)
     // where the desktop has one. Short captions need neither hinting nor
     // complex shaping, and leaving both out makes the first frame come sooner.
     QFont font = QApplication::font();
-    font.setFamily(QStringLiteral("Liberation Sans"));
+    // Liberation Sans has Arial's metrics; Windows has Arial itself.
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::PreferNoShaping);
     font.setPixelSize(WindowFontHeight);

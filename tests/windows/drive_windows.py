@@ -241,15 +241,7 @@ def run(screen, exe):
         raise Failure(f"the error box says {text!r}")
     log("empty mass and abc gave the Invalid parameters box and the default error box")
 
-    # Help > Help: the menu opens at a click; Down and Return choose its first item.
-    opened = screen.drive_c("opened.txt")
-    menu_bar = screen.client[1] - screen.window[1]
-    screen.click(screen.window[0] + 68, screen.window[1] + menu_bar // 2)
-    time.sleep(0.5)
-    screen.key("Down")
-    screen.key("Return")
-    target = poll("Help to open a document", lambda: os.path.exists(opened) and open(opened, "rb").read())
-    asked = target.decode("utf-16" if target.startswith(b"\xff\xfe") else "latin-1").strip().strip('"')
+    asked = open_help(screen)
     folder = screen.wine("winepath", "-w", os.path.dirname(exe)).stdout.decode().strip()
     if asked.lower() != (folder + "\\Quivella.pdf").lower():
         raise Failure(f"Help opened {asked!r}, expected Quivella.pdf in {folder!r}")
@@ -263,6 +255,21 @@ def run(screen, exe):
     log("under de_DE.UTF-8 Calculate read and wrote numbers with a comma")
     screen.end_program()
     return 0
+
+
+def open_help(screen):
+    """Help > Help; returns the file the shell was asked to open."""
+    opened = screen.drive_c("opened.txt")
+    if os.path.exists(opened):
+        os.remove(opened)
+    # The menu opens at a click on its title; Down and Return choose its first item.
+    menu_bar = screen.client[1] - screen.window[1]
+    screen.click(screen.window[0] + scaled(68, screen.dpi), screen.window[1] + menu_bar // 2)
+    time.sleep(0.5)
+    screen.key("Down")
+    screen.key("Return")
+    target = poll("Help to open a document", lambda: os.path.exists(opened) and open(opened, "rb").read())
+    return target.decode("utf-16" if target.startswith(b"\xff\xfe") else "latin-1").strip().strip('"')
 
 
 def register_pdf_viewer(screen):
