@@ -13,7 +13,7 @@ BUILD_DIR ?= build
 endif
 
 .PHONY: all deps configure build run test bench fuzz check-format tidy install package clean
-.PHONY: windows test-windows
+.PHONY: windows test-windows bench-windows
 
 all: build
 
@@ -79,6 +79,9 @@ windows: configure
 
 test-windows: windows
 	cd $(WINDOWS_BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
+
+bench-windows: windows
+	cmake --build $(WINDOWS_BUILD_DIR) --target bench_windows
 
 clean:
 	rm -rf build build-sanitize build-windows

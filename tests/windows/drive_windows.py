@@ -3,13 +3,13 @@
 """Drives the real quivella.exe from the zip under Wine on a private X server.
 
 Unpacks the zip, makes a fresh Wine prefix, starts Xvfb and runs the program
-from its own folder as Explorer would, at 120 and at 96 dpi (Wine's
-LogPixels). It types into the edits, clicks Calculate and reads the results
-back through the clipboard, draws a curve and compares the graph pixel for
-pixel with the Linux build's on the same screen, copies the texts of the
-"Invalid parameters" box and of the default error box, opens Help through a
-.pdf association the test registers, and calculates once more under German
-regional settings.
+from its own folder as Explorer would, at 96 and at 120 dpi (Wine's
+LogPixels), and checks its size at 144 dpi too. It types into the edits,
+clicks Calculate and reads the results back through the clipboard, draws a
+curve and compares the graph pixel for pixel with the Linux build's on the
+same screen, copies the texts of the "Invalid parameters" box and of the
+default error box, opens Help through a .pdf association the test registers,
+and calculates once more under German regional settings.
 
 Usage: drive_windows.py <zip> <native quivella> <wine-run> <work folder>
 Exit code 0: passed, 1: failed.
@@ -42,6 +42,9 @@ def scaled(value, dpi):
 
 class Screen(linux.Session):
     """The X server, and the one program on it, Linux or Windows, at a given density."""
+
+    # Windows keeps a window within the screen: room for the layout at 144 dpi.
+    screen_size = "1920x1200x24"
 
     def __init__(self, native, wine_run, work):
         super().__init__(native)
@@ -226,6 +229,13 @@ def check_window(screen, exe, dpi, reference_rows):
 
 def run(screen, exe):
     check_window(screen, exe, 96, screen.reference[96])
+    screen.end_program()
+
+    # At 150 % the window is larger than this screen; its size still follows.
+    screen.set_dpi(144)
+    screen.start_windows_program(exe)
+    if screen.wait_for_main_window()[1] != scaled(linux.CLIENT_SIZE[0], 144):
+        raise Failure(f"at 144 dpi the window is not {scaled(linux.CLIENT_SIZE[0], 144)} wide")
     screen.end_program()
 
     check_window(screen, exe, 120, screen.reference[120])
