@@ -4,6 +4,9 @@
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
+# Warnings are errors in the developers' builds; WERROR=OFF to build with a
+# compiler newer than the code.
+WERROR ?= ON
 
 ifeq ($(SANITIZE),1)
 BUILD_DIR ?= build-sanitize
@@ -12,7 +15,7 @@ else
 BUILD_DIR ?= build
 endif
 
-.PHONY: all deps configure build run test bench fuzz check-format tidy install package clean
+.PHONY: all deps configure build run test test-debian13 bench fuzz check-format tidy install package clean
 .PHONY: windows test-windows bench-windows
 
 all: build
@@ -21,7 +24,7 @@ deps:
 	./scripts/install-deps
 
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_EXTRA)
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DQUIVELLA_WERROR=$(WERROR) $(CMAKE_EXTRA)
 
 build: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS)
@@ -33,6 +36,11 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
+
+# `make test` on a clean clone of HEAD inside a minimal Debian 13 root under
+# the build folder (as root; the root is kept for the next run).
+test-debian13: deps
+	./scripts/test-in-debian trixie $(BUILD_DIR)/debian13
 
 bench: build
 	cmake --build $(BUILD_DIR) --target bench
@@ -61,8 +69,14 @@ tidy: build
 install: build
 	cmake --install $(BUILD_DIR)
 
-package: build
-	cd $(BUILD_DIR) && cpack -G DEB
+# A Debian package installs under /usr, whatever PREFIX `make install` uses,
+# so it is made from a release build of its own, without tests.
+PACKAGE_DIR ?= build-package
+package: deps
+	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
+		-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
+	cmake --build $(PACKAGE_DIR) --parallel $(JOBS)
+	cd $(PACKAGE_DIR) && cpack -G DEB
 
 # 64-bit Windows, cross-built with MinGW-w64 against a static Qt that
 # scripts/build-qt-windows builds once into the user's cache. The tools that
@@ -84,4 +98,4 @@ bench-windows: windows
 	cmake --build $(WINDOWS_BUILD_DIR) --target bench_windows
 
 clean:
-	rm -rf build build-sanitize build-windows
+	rm -rf build build-sanitize build-package build-windows

@@ -6,8 +6,32 @@
 #include <clocale>
 #include <cstdio>
 #include <iostream>
+#include <type_traits>
+#include <utility>
 
 #include <unistd.h>
+
+namespace {
+
+// Google Benchmark 1.8 replaced the run's `error_occurred` by `skipped` and
+// wants a unit on --benchmark_min_time, which 1.7 does not read.
+template<typename R, typename = void>
+constexpr bool SkippedReplacedErrorOccurred = false;
+template<typename R>
+constexpr bool SkippedReplacedErrorOccurred<R, std::void_t<decltype(std::declval<const R &>().skipped)>> = true;
+constexpr bool BenchmarkFrom18 = SkippedReplacedErrorOccurred<benchmark::BenchmarkReporter::Run>;
+
+// Whether a run ended in an error or was skipped, so that it has no time.
+template<typename R>
+bool HasNoTime(const R &run)
+{
+    if constexpr (SkippedReplacedErrorOccurred<R>)
+        return static_cast<int>(run.skipped) != 0; // 0 is NotSkipped, named only in 1.8
+    else
+        return run.error_occurred;
+}
+
+} // namespace
 
 MedianCollector::MedianCollector()
     : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular)
@@ -17,7 +41,7 @@ MedianCollector::MedianCollector()
 void MedianCollector::ReportRuns(const std::vector<Run> &reports)
 {
     for (const Run &run : reports) {
-        if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median" || run.error_occurred)
+        if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median" || HasNoTime(run))
             continue;
         const double perIteration = run.GetAdjustedCPUTime() *
                                     benchmark::GetTimeUnitMultiplier(benchmark::kMicrosecond) /
@@ -70,7 +94,7 @@ int RunFigures(int argc, char **argv, const std::vector<Comparison> &comparisons
     std::string repetitions = "--benchmark_repetitions=60";
     std::string interleaving = "--benchmark_enable_random_interleaving=true";
     std::string aggregates = "--benchmark_display_aggregates_only=true";
-    std::string minTime = "--benchmark_min_time=0.02";
+    std::string minTime = BenchmarkFrom18 ? "--benchmark_min_time=0.02s" : "--benchmark_min_time=0.02";
     for (std::string *flag : {&repetitions, &interleaving, &aggregates, &minTime})
         args.push_back(flag->data());
     for (int i = 1; i < argc; ++i)

@@ -3,7 +3,11 @@
 // filled in by the spring model, pictures drawn by the program's own code,
 // laid out as a PDF. Run by the build on the offscreen platform:
 //
-//   quivella-doctool [--pictures <folder>] [--set name=value]... <source.html> <output.pdf>
+//   quivella-doctool [--pictures <folder>] [--set name=value]... [--date <seconds>] <source.html> <output.pdf>
+//
+// The same sources give the same bytes: the document is dated by
+// SOURCE_DATE_EPOCH where the environment has it, else by --date (the build
+// gives the last commit's date), in seconds since 1970 UTC.
 
 #include "Graph.h"
 #include "HelpDocument.h"
@@ -15,7 +19,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHashSeed>
 #include <QMessageBox>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <algorithm>
@@ -82,10 +88,35 @@ int fail(const QString &message)
     return 1;
 }
 
+// The document's date: SOURCE_DATE_EPOCH, else the given seconds, else now.
+bool documentDate(const QString &given, QDateTime &date, QString &error)
+{
+    const QString fromEnvironment = qEnvironmentVariable("SOURCE_DATE_EPOCH");
+    const QString &seconds = fromEnvironment.isEmpty() ? given : fromEnvironment;
+    if (seconds.isEmpty()) {
+        date = QDateTime::currentDateTimeUtc();
+        return true;
+    }
+    bool ok = false;
+    const qint64 value = seconds.toLongLong(&ok);
+    if (!ok || value < 0) {
+        error = QStringLiteral("not a date in seconds since 1970: %1").arg(seconds);
+        return false;
+    }
+    date = QDateTime::fromSecsSinceEpoch(value, QTimeZone::utc());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // Nothing of the run may reach the document: hashes that Qt walks while
+    // writing it (its fonts, for one) get a fixed seed instead of a random
+    // one, and the clock that Qt reads is in UTC, which the date put in
+    // afterwards assumes.
+    QHashSeed::setDeterministicGlobalSeed();
+    qputenv("TZ", "UTC");
     QApplication application(argc, argv);
 
     QCommandLineParser parser;
@@ -96,13 +127,22 @@ int main(int argc, char *argv[])
                                             QStringLiteral("folder"));
     const QCommandLineOption setOption(QStringLiteral("set"), QStringLiteral("Give the placeholder <name> a value."),
                                        QStringLiteral("name=value"));
+    const QCommandLineOption dateOption(QStringLiteral("date"),
+                                        QStringLiteral("Date the document <seconds> after 1970 UTC, unless "
+                                                       "SOURCE_DATE_EPOCH says otherwise."),
+                                        QStringLiteral("seconds"));
     parser.addOption(picturesOption);
     parser.addOption(setOption);
+    parser.addOption(dateOption);
     parser.addHelpOption();
     parser.process(application);
     const QStringList arguments = parser.positionalArguments();
     if (arguments.size() != 2)
         parser.showHelp(2);
+    QDateTime created;
+    QString dateError;
+    if (!documentDate(parser.value(dateOption), created, dateError))
+        return fail(dateError);
 
     QFile source(arguments.at(0));
     if (!source.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -174,7 +214,7 @@ int main(int argc, char *argv[])
     if (!QDir().mkpath(QFileInfo(output).absolutePath()))
         return fail(QStringLiteral("cannot create the folder of %1").arg(output));
     QString error;
-    if (!WriteHelpPdf(filled, pictures, QStringLiteral("Quivella help"), output, error))
+    if (!WriteHelpPdf(filled, pictures, QStringLiteral("Quivella help"), created, output, error))
         return fail(error);
     return 0;
 }

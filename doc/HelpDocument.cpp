@@ -2,15 +2,18 @@
 #include "HelpDocument.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QFile>
+#include <QBuffer>
 #include <QFont>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTextDocument>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -24,6 +27,28 @@ QFont documentFont(double pointSize)
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSizeF(pointSize);
     return font;
+}
+
+// Qt dates the document by the clock when it begins writing, with no way
+// to give it another date. The date is put in afterwards, in place and at
+// the same length, so that the offsets of the cross-reference table stay
+// right: the program's time zone is UTC, where Qt writes the date as
+// D:YYYYMMDDHHmmSSZ.
+bool setCreationDate(QByteArray &pdf, const QDateTime &created)
+{
+    const QByteArray key = "/CreationDate (D:";
+    const qsizetype at = pdf.indexOf(key);
+    if (at < 0 || pdf.indexOf(key, at + 1) >= 0)
+        return false;
+    const QByteArray date = created.toUTC().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + "Z)";
+    const QByteArray written = pdf.mid(at + key.size(), date.size());
+    const bool sameForm =
+        written.size() == date.size() && written.endsWith("Z)") &&
+        std::all_of(written.cbegin(), written.cend() - 2, [](char c) { return c >= '0' && c <= '9'; });
+    if (!sameForm)
+        return false;
+    pdf.replace(at + key.size(), date.size(), date);
+    return true;
 }
 
 } // namespace
@@ -49,14 +74,11 @@ QString FillPlaceholders(const QString &text, const QHash<QString, QString> &val
 }
 
 bool WriteHelpPdf(const QString &html, const QHash<QString, QImage> &pictures, const QString &title,
-                  const QString &fileName, QString &error)
+                  const QDateTime &created, const QString &fileName, QString &error)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
-        return false;
-    }
-    QPdfWriter writer(&file);
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&pdf);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("quivella-doctool"));
     writer.setResolution(Resolution);
@@ -105,7 +127,14 @@ bool WriteHelpPdf(const QString &html, const QHash<QString, QImage> &pictures, c
                          QStringLiteral("%1 \u00b7 %2 / %3").arg(title).arg(page + 1).arg(pages));
     }
     painter.end();
-    if (file.error() != QFileDevice::NoError || !file.flush()) {
+
+    QByteArray bytes = pdf.data();
+    if (!setCreationDate(bytes, created)) {
+        error = QStringLiteral("cannot date %1: no single creation date in what Qt wrote").arg(fileName);
+        return false;
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
         return false;
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QImage>
 #include <QString>
@@ -14,8 +15,9 @@ QString FillPlaceholders(const QString &text, const QHash<QString, QString> &val
 
 /**
  * Lays out the HTML @p html on A4 pages and writes them to the PDF file
- * @p fileName. The pictures stand for the images the HTML refers to by
- * their keys. Returns false with @p error set when the file cannot be written.
+ * @p fileName, dated @p created (in UTC, to the second). The pictures stand
+ * for the images the HTML refers to by their keys. Returns false with
+ * @p error set when the file cannot be written.
  */
 bool WriteHelpPdf(const QString &html, const QHash<QString, QImage> &pictures, const QString &title,
-                  const QString &fileName, QString &error);
+                  const QDateTime &created, const QString &fileName, QString &error);

@@ -2,10 +2,26 @@
 #include "ErrorBox.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include <cstdio>
 #include <cstdlib>
+
+namespace {
+
+// The program never sets a title of its own.
+QString applicationTitle()
+{
+    // Qt's application name keeps the extension on some platforms and drops
+    // every one on others; the title drops the last one only, everywhere.
+    QString program = QCoreApplication::applicationFilePath();
+    if (program.isEmpty())
+        program = QCoreApplication::arguments().value(0);
+    return QFileInfo(program).completeBaseName();
+}
+
+} // namespace
 
 QString DefaultErrorText(const QString &message)
 {
@@ -17,7 +33,7 @@ QString DefaultErrorText(const QString &message)
 
 void ShowDefaultErrorBox(const QString &message)
 {
-    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), DefaultErrorText(message),
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), DefaultErrorText(message),
                     QMessageBox::Ok | QMessageBox::Abort, QApplication::activeWindow());
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);

@@ -8,7 +8,8 @@
 /**
  * Shows the box for an error that no command handled: the message, then
  * the choice to go on (OK, the default, also Escape) or to end the program
- * at once (Abort, exit code 0).
+ * at once (Abort, exit code 0). Its caption is the application's title, the
+ * executable's file name without its folder and its last extension.
  */
 void ShowDefaultErrorBox(const QString &message);
 

@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -22,6 +23,7 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 
 TfSprings *fSprings = nullptr;
@@ -35,6 +37,79 @@ constexpr auto AboutText =
     "Damped motion of a vertical spring (Simple calculation of the spring stretch vs. time).\n"
     "\n"
     "Version 1.0, written by the Quivella developers for physics classes, released December 2026.";
+
+// The About box keeps each line of its text on one line, whatever the
+// density. A message box wraps lines longer than a width of its own each time
+// it lays itself out: when shown, when its contents ask for a new layout and
+// when its font or style changes; each time the lines are joined up again.
+class AboutBox final : public QMessageBox
+{
+public:
+    AboutBox(QWidget *parent, const QString &caption, const QString &text)
+        : QMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok, parent)
+    {
+        setDefaultButton(QMessageBox::Ok);
+    }
+
+    bool event(QEvent *event) override
+    {
+        const bool handled = QMessageBox::event(event);
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::LayoutRequest:
+        case QEvent::FontChange:
+        case QEvent::ApplicationFontChange:
+        case QEvent::StyleChange:
+            if (isVisible())
+                keepLinesWhole();
+            break;
+        default:
+            break;
+        }
+        return handled;
+    }
+
+private:
+    void keepLinesWhole()
+    {
+        QLabel *textLabel = nullptr;
+        for (QLabel *label : findChildren<QLabel *>()) {
+            if (label->text() == text())
+                textLabel = label;
+        }
+        if (!textLabel || !textLabel->wordWrap())
+            return;
+        textLabel->setWordWrap(false);
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        layout()->activate();
+        const QSize needed = layout()->totalMinimumSize();
+        setFixedSize(std::max(width(), needed.width()), needed.height());
+        placeOverWindow();
+        // The label's change asked for one more layout, which would wrap the
+        // lines again; this one is already done.
+        QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
+    }
+
+    // Grown, the box is centred over the window again, as it was placed at
+    // its first size, and kept on the screen.
+    void placeOverWindow()
+    {
+        const QWidget *over = parentWidget() ? parentWidget()->window() : nullptr;
+        if (!over)
+            return;
+        QRect frame = frameGeometry();
+        frame.moveCenter(over->geometry().center());
+        if (const QScreen *screen = over->screen()) {
+            const QRect area = screen->availableGeometry();
+            frame.moveRight(std::min(frame.right(), area.right()));
+            frame.moveBottom(std::min(frame.bottom(), area.bottom()));
+            frame.moveLeft(std::max(frame.left(), area.left()));
+            frame.moveTop(std::max(frame.top(), area.top()));
+        }
+        move(frame.topLeft());
+    }
+};
 
 // Shows the model's results in the window's three read-only edits.
 class ResultEdits final : public ResultDisplay
@@ -210,7 +285,8 @@ void TfSprings::mHelpHelpClick()
 void TfSprings::mHelpAboutClick()
 {
     RunCommand([this] {
-        QMessageBox::information(this, QString::fromUtf8(AboutCaption), QString::fromUtf8(AboutText), QMessageBox::Ok);
+        AboutBox box(this, QString::fromUtf8(AboutCaption), QString::fromUtf8(AboutText));
+        box.exec();
     });
 }
 

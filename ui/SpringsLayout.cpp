@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -108,6 +109,37 @@ const std::array<MenuEntry, 2> Menus = {{
     {"mHelp", "Help", {{"mHelpHelp", "Help"}, {"mHelpAbout", "About"}}},
 }};
 
+// An edit of the form. A character key pressed with Alt held is a command,
+// never text, as in the desktop's own edits; it goes on to the window, where
+// no caption has an accelerator to take it. Alt with a control key, such as
+// Alt+Backspace, keeps whatever meaning the edit gives it. Characters of a
+// layout's third level still arrive: Windows reports AltGr as Ctrl+Alt (or,
+// when told apart, as the group switch), X11 as a level of its own without Alt.
+class FormEdit final : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (isAltCharacter(*event)) {
+            event->ignore();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+
+private:
+    static bool isAltCharacter(const QKeyEvent &event)
+    {
+        const Qt::KeyboardModifiers held = event.modifiers();
+        const QString text = event.text();
+        return (held & Qt::AltModifier) && !(held & Qt::ControlModifier) && !text.isEmpty() &&
+               text.front().category() != QChar::Other_Control;
+    }
+};
+
 QWidget *createControl(const Control &control, QWidget &client)
 {
     const QString text = QString::fromUtf8(control.text);
@@ -124,7 +156,7 @@ QWidget *createControl(const Control &control, QWidget &client)
         widget = new ImageWidget(&client);
         break;
     case Kind::Edit: {
-        auto *edit = new QLineEdit(text, &client);
+        auto *edit = new FormEdit(text, &client);
         if (control.settings & RightAligned)
             edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (control.settings & ReadOnly) {

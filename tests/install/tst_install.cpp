@@ -226,6 +226,8 @@ void TestInstall::validatorsAccept_data()
 
     QTest::newRow("desktop entry") << QStringLiteral("desktop-file-validate") << QStringList()
                                    << datadirPath(QStringLiteral("applications/") + AppId + QStringLiteral(".desktop"));
+    // appstreamcli fails on errors and warnings; its infos and pedantic notes,
+    // which differ between AppStream 0.16 and 1.0, leave the exit status 0.
     QTest::newRow("metainfo") << QStringLiteral("appstreamcli")
                               << QStringList{QStringLiteral("validate"), QStringLiteral("--no-net")}
                               << datadirPath(QStringLiteral("metainfo/") + AppId + QStringLiteral(".metainfo.xml"));

@@ -202,8 +202,8 @@ bool TestMonkey::eventFilter(QObject *watched, QEvent *event)
         if (auto *box = qobject_cast<QMessageBox *>(watched)) {
             // The box is shown from inside its exec(); the posted call runs in
             // that modal loop, right after the box is up.
-            QMetaObject::invokeMethod(
-                this, [this, box] { closeBox(box); }, Qt::QueuedConnection);
+            const auto close = [this, box] { closeBox(box); };
+            QMetaObject::invokeMethod(this, close, Qt::QueuedConnection);
         }
     }
     return QObject::eventFilter(watched, event);
@@ -326,7 +326,7 @@ void TestMonkey::randomActions()
         recent.push_back(QStringLiteral("%1: %2").arg(n).arg(action));
         if (recent.size() > 8)
             recent.pop_front();
-            // The message is built only for a failure; the checks run 20,000 times.
+
 #define MONKEY_CHECK(condition, what)                                                                                  \
     do {                                                                                                               \
         if (!(condition))                                                                                              \
@@ -334,6 +334,7 @@ void TestMonkey::randomActions()
                              QStringList(recent.begin(), recent.end()).join(QStringLiteral("\n  "))));                 \
     } while (false)
 
+        // The message is built only for a failure; the checks run 20,000 times.
         MONKEY_CHECK(m_boxErrors.isEmpty(), m_boxErrors.join(u'\n'));
         MONKEY_CHECK(QApplication::activeModalWidget() == nullptr, QStringLiteral("a box stayed open"));
         MONKEY_CHECK(m_window->CurveIndex >= -1 && m_window->CurveIndex <= 5,

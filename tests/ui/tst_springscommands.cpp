@@ -236,11 +236,7 @@ void TestSpringsCommands::defaultErrorBox_data()
         << QList<double>{1, 1, NaN, 1, OldStart, OldEnd} << QStringList{"6.283", "63.195", OldStretch};
 }
 
-void TestSpringsCommands::defaultErrorBox()
-{
-    QCOMPARE(QCoreApplication::applicationName(), applicationCaption());
-    runCommandRow(*m_window);
-}
+void TestSpringsCommands::defaultErrorBox() { runCommandRow(*m_window); }
 
 void TestSpringsCommands::okGoesOn_data()
 {

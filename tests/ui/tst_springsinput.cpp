@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Entering the parameters: the Tab cycle through the form, the results that
-// vanish as soon as an input they depend on changes, and the separators taken
-// from the regional settings.
+// vanish as soon as an input they depend on changes, keys held with Alt that
+// are no text, and the separators taken from the regional settings.
 
 #include "CommandCase.h"
 
 #include <QLocale>
+#include <QMenuBar>
 
 class TestSpringsInput : public QObject
 {
@@ -19,12 +20,40 @@ private Q_SLOTS:
     void mouseOnlyControls();
     void changeEmptiesResults_data();
     void changeEmptiesResults();
+    void altKeysAreNoText_data();
+    void altKeysAreNoText();
+    void altGrCharactersArrive_data();
+    void altGrCharactersArrive();
     void numberFormatOf_data();
     void numberFormatOf();
 
 private:
+    bool calculated();
+
     TfSprings *m_window = nullptr;
 };
+
+// What Calculate shows for a mass of 1 kg, 1 N/m, 0.1 m at 1 s.
+const QStringList Results1 = {QStringLiteral("6.283"), QStringLiteral("63.195"), QStringLiteral("0.083")};
+
+const QStringList ValidInputs = {"1", "1", "0.1", "1", "0", "10"};
+
+QStringList inputTexts(const TfSprings &window)
+{
+    QStringList texts;
+    for (const QLineEdit *edit : inputEdits(window))
+        texts.append(edit->text());
+    return texts;
+}
+
+/** Fills the six inputs with valid values and runs Calculate; whether it showed its results. */
+bool TestSpringsInput::calculated()
+{
+    const QList<QLineEdit *> edits = inputEdits(*m_window);
+    for (qsizetype i = 0; i < edits.size(); ++i)
+        edits[i]->setText(ValidInputs[i]);
+    return clickCommand(*m_window, Command::Calculate).isEmpty() && resultTexts(*m_window) == Results1;
+}
 
 void TestSpringsInput::init()
 {
@@ -47,7 +76,10 @@ void TestSpringsInput::tabCycle()
                                     m_window->btCalc,           m_window->edGraphTimeStart, m_window->edGraphTimeEnd,
                                     m_window->btDraw,           m_window->edBlocMass};
     m_window->edBlocMass->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), m_window->edBlocMass);
+    // Waits as QTRY_COMPARE would; Qt 6.8's QTRY_ macros trip -Wconversion
+    // in their own expansion.
+    (void)QTest::qWaitFor([&] { return QApplication::focusWidget() == m_window->edBlocMass; });
+    QCOMPARE(QApplication::focusWidget(), m_window->edBlocMass);
     // Twice round, so the way back to the start is walked again.
     for (int round = 0; round < 2; ++round) {
         for (QWidget *expected : cycle) {
@@ -105,12 +137,8 @@ void TestSpringsInput::changeEmptiesResults()
     QFETCH(QString, keys);
     QFETCH(bool, emptied);
 
-    const QStringList inputs = {"1", "1", "0.1", "1"};
-    for (qsizetype i = 0; i < inputs.size(); ++i)
-        inputEdits(*m_window)[i]->setText(inputs[i]);
-    QCOMPARE(clickCommand(*m_window, Command::Calculate).size(), 0);
-    const QStringList results = {QStringLiteral("6.283"), QStringLiteral("63.195"), QStringLiteral("0.083")};
-    QCOMPARE(resultTexts(*m_window), results);
+    QVERIFY(calculated());
+    const QStringList results = Results1;
 
     auto *target = m_window->findChild<QLineEdit *>(edit);
     QVERIFY(target);
@@ -125,6 +153,94 @@ void TestSpringsInput::changeEmptiesResults()
 
     const QStringList expected = emptied ? QStringList{QString(), QString(), QString()} : results;
     QCOMPARE(resultTexts(*m_window), expected);
+}
+
+void TestSpringsInput::altKeysAreNoText_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<QString>("text"); // what the key would type without Alt
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+
+    // F and H are the initials of the two menus, which have no accelerator.
+    struct Key
+    {
+        Qt::Key key;
+        const char *text;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Key keys[] = {
+        {Qt::Key_F, "f", Qt::AltModifier},
+        {Qt::Key_H, "h", Qt::AltModifier},
+        {Qt::Key_E, "E", Qt::AltModifier | Qt::ShiftModifier},
+        {Qt::Key_5, "5", Qt::AltModifier},
+    };
+    for (const char *edit :
+         {"edBlocMass", "edSpringConstant", "edSpringStretch0", "edCalcTime", "edGraphTimeStart", "edGraphTimeEnd"}) {
+        for (const Key &key : keys) {
+            const QString name = QKeySequence(QKeyCombination(key.modifiers, key.key)).toString() +
+                                 QStringLiteral(" in ") + QString::fromUtf8(edit);
+            QTest::newRow(name.toUtf8()) << QString::fromUtf8(edit) << key.key << QString::fromUtf8(key.text)
+                                         << key.modifiers;
+        }
+    }
+}
+
+void TestSpringsInput::altKeysAreNoText()
+{
+    QFETCH(QString, edit);
+    QFETCH(Qt::Key, key);
+    QFETCH(QString, text);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+
+    QVERIFY(calculated());
+    auto *target = m_window->findChild<QLineEdit *>(edit);
+    QVERIFY(target);
+    QTest::mouseClick(target, Qt::LeftButton);
+    QTest::keyClick(target, Qt::Key_End);
+
+    // Through the window, as the platform delivers it: Alt goes down first,
+    // the key comes with the text it would have typed, then both go up.
+    QTest::sendKeyEvent(QTest::Click, m_window->windowHandle(), key, text, modifiers);
+
+    QCOMPARE(inputTexts(*m_window), ValidInputs);
+    QCOMPARE(resultTexts(*m_window), Results1);
+    // Nothing else took the key: no menu is open and the edit keeps the focus.
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    QCOMPARE(m_window->mMenu->activeAction(), nullptr);
+    QCOMPARE(QApplication::focusWidget(), target);
+}
+
+void TestSpringsInput::altGrCharactersArrive_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+
+    // The third level of a German layout, as each platform reports it. A
+    // character outside ASCII comes as the key of its own code.
+    const auto euro = Qt::Key(0x20AC);
+    QTest::newRow("Windows: AltGr+Q as Ctrl+Alt") << Qt::Key_At << "@" << (Qt::ControlModifier | Qt::AltModifier);
+    QTest::newRow("Windows with AltGr told apart: AltGr+E")
+        << euro << QStringLiteral("\u20AC") << Qt::KeyboardModifiers(Qt::GroupSwitchModifier);
+    QTest::newRow("X11: AltGr+E, third level without Alt")
+        << euro << QStringLiteral("\u20AC") << Qt::KeyboardModifiers();
+}
+
+void TestSpringsInput::altGrCharactersArrive()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(QString, text);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+
+    QVERIFY(calculated());
+    QTest::mouseClick(m_window->edCalcTime, Qt::LeftButton);
+    QTest::keyClick(m_window->edCalcTime, Qt::Key_End);
+    QTest::sendKeyEvent(QTest::Click, m_window->windowHandle(), key, text, modifiers);
+
+    QCOMPARE(m_window->edCalcTime->text(), QStringLiteral("1") + text);
+    // A character typed is a change like any other.
+    QCOMPARE(resultTexts(*m_window), (QStringList{QString(), QString(), QString()}));
 }
 
 void TestSpringsInput::numberFormatOf_data()

@@ -2,6 +2,8 @@
 // The main window as laid out. Built twice: at the design density of 120 dpi,
 // where every value is the layout's own, and at 96 dpi, where the window has
 // scaled every measure and font height by 96 / 120 after the graph was made.
+// The About box, whose lines must each stay whole at either density, is
+// measured here too.
 
 #include "ImageWidget.h"
 #include "Springs.h"
@@ -12,10 +14,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextLayout>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 #ifndef QUIVELLA_TEST_DPI
@@ -31,6 +37,43 @@ int scaled(int designValue) { return static_cast<int>(std::lround(designValue * 
 QRect scaled(const QRect &design)
 {
     return {scaled(design.x()), scaled(design.y()), scaled(design.width()), scaled(design.height())};
+}
+
+struct LabelLines
+{
+    int count = 0;      // lines the text takes at the label's width
+    int widest = 0;     // pixels: the widest of them
+    int width = 0;      // pixels the label gives its text
+    qreal height = 0;   // pixels the lines take
+    int room = 0;       // pixels the label gives them
+    bool found = false; // the box had a label showing its text
+};
+
+// The lines in which a label shows its text: each paragraph laid out in the
+// label's font at the width the label gives it, broken between words as a
+// wrapping label breaks it. A label that does not wrap shows the same lines
+// only if none is wider than itself, so the widest line is kept too.
+LabelLines laidOutLines(const QLabel &label)
+{
+    LabelLines lines;
+    lines.found = true;
+    lines.width = label.contentsRect().width() - 2 * label.margin();
+    lines.room = label.contentsRect().height() - 2 * label.margin();
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    for (const QString &paragraph : label.text().split(u'\n')) {
+        QTextLayout layout(paragraph, label.font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(lines.width);
+            ++lines.count;
+            lines.widest = std::max(lines.widest, static_cast<int>(std::ceil(line.naturalTextWidth())));
+            lines.height += line.height();
+        }
+        layout.endLayout();
+    }
+    return lines;
 }
 
 } // namespace
@@ -55,6 +98,7 @@ private Q_SLOTS:
     void resizingMovesNothing();
     void accessibleNames_data();
     void accessibleNames();
+    void aboutLinesStayWhole();
 
 private:
     TfSprings *m_window = nullptr;
@@ -293,7 +337,9 @@ void TestSpringsLayout::resizingMovesNothing()
 
     for (const QSize size : {QSize(scaled(1800), scaled(1000)), QSize(scaled(700), scaled(400))}) {
         m_window->resize(size);
-        QTRY_COMPARE(m_window->size(), size);
+        // Not QTRY_COMPARE, which trips -Wconversion in Qt 6.8's expansion.
+        (void)QTest::qWaitFor([&] { return m_window->size() == size; });
+        QCOMPARE(m_window->size(), size);
         for (qsizetype i = 0; i < controls.size(); ++i)
             QVERIFY2(controls[i]->geometry() == before[i], controls[i]->objectName().toUtf8());
     }
@@ -331,6 +377,45 @@ void TestSpringsLayout::accessibleNames()
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(edit);
     QVERIFY(accessible);
     QCOMPARE(accessible->text(QAccessible::Name), accessibleName);
+}
+
+void TestSpringsLayout::aboutLinesStayWhole()
+{
+    // The box is modal: it is measured while it is up, from a timer armed
+    // before the menu opens it, and then closed with OK.
+    LabelLines lines;
+    QString boxText;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        timer.stop();
+        // Let the box settle into its final size first.
+        if (QTest::qWaitForWindowExposed(box))
+            QTest::qWait(20);
+        boxText = box->text();
+        for (const QLabel *label : box->findChildren<QLabel *>()) {
+            if (label->isVisible() && label->text() == boxText)
+                lines = laidOutLines(*label);
+        }
+        box->button(QMessageBox::Ok)->click();
+    });
+    timer.start(5);
+    m_window->mHelpAbout->trigger();
+
+    QVERIFY2(!boxText.isEmpty(), "no About box was shown");
+    QVERIFY2(lines.found, "the About box has no label showing its text");
+    QCOMPARE(boxText.count(u'\n'), 3);
+    const QByteArray measures = QStringLiteral("%1 lines at %2 px, the widest %3 px")
+                                    .arg(lines.count)
+                                    .arg(lines.width)
+                                    .arg(lines.widest)
+                                    .toUtf8();
+    QVERIFY2(lines.count == 4, measures);
+    QVERIFY2(lines.widest <= lines.width, measures);
+    QVERIFY2(lines.room >= std::floor(lines.height),
+             QByteArray::number(lines.height) + " px of lines in a label " + QByteArray::number(lines.room) + " high");
 }
 
 QTEST_MAIN(TestSpringsLayout)
