@@ -16,6 +16,7 @@ BUILD_DIR ?= build
 endif
 
 .PHONY: all deps configure build run test test-debian13 bench fuzz check-format tidy install package clean
+.PHONY: windows test-windows bench-windows
 
 all: build
 
@@ -77,5 +78,24 @@ package: deps
 	cmake --build $(PACKAGE_DIR) --parallel $(JOBS)
 	cd $(PACKAGE_DIR) && cpack -G DEB
 
+# 64-bit Windows, cross-built with MinGW-w64 against a static Qt that
+# scripts/build-qt-windows builds once into the user's cache. The tools that
+# run during the build, and the help document, come from the native build.
+WINDOWS_BUILD_DIR ?= build-windows
+NATIVE_FOR_WINDOWS = quivella-icontool quivella_help quivella
+windows: configure
+	./scripts/install-deps --windows
+	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target $(NATIVE_FOR_WINDOWS)
+	qt="$$(./scripts/build-qt-windows | tail -n 1)" && \
+	"$$qt/bin/qt-cmake" -S . -B $(WINDOWS_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DQUIVELLA_NATIVE_BUILD=$(CURDIR)/$(BUILD_DIR)
+	cmake --build $(WINDOWS_BUILD_DIR) --parallel $(JOBS)
+
+test-windows: windows
+	cd $(WINDOWS_BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
+
+bench-windows: windows
+	cmake --build $(WINDOWS_BUILD_DIR) --target bench_windows
+
 clean:
-	rm -rf build build-sanitize build-package
+	rm -rf build build-sanitize build-package build-windows

@@ -11,6 +11,13 @@ int main(int argc, char *argv[])
     // density behind a device pixel ratio. A user's own choice stands.
     if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+#ifdef Q_OS_WIN
+    // Qt's Windows platform would make the process aware of each monitor's
+    // density; this program follows the system's density once, as its
+    // manifest says, so it asks for system awareness (1) instead.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "windows:dpiawareness=1");
+#endif
 
     QApplication application(argc, argv);
     application.setWindowIcon(MainIcon());

@@ -217,7 +217,8 @@ void ApplyStoredLayout(QMainWindow &window, QWidget &client)
     // where the desktop has one. Short captions need neither hinting nor
     // complex shaping, and leaving both out makes the first frame come sooner.
     QFont font = QApplication::font();
-    font.setFamily(QStringLiteral("Liberation Sans"));
+    // Liberation Sans has Arial's metrics; Windows has Arial itself.
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::PreferNoShaping);
     font.setPixelSize(WindowFontHeight);
@@ -267,7 +268,9 @@ void ApplyStoredLayout(QMainWindow &window, QWidget &client)
         QWidget::setTabOrder(tabStops[i - 1].second, tabStops[i].second);
 
     window.move(WindowLeft, WindowTop);
-    window.resize(ClientWidth, ClientHeight + menuBar->sizeHint().height());
+    // The main window gives the menu bar its height for the window's width,
+    // which on Windows includes a line of space below the bar.
+    window.resize(ClientWidth, ClientHeight + menuBar->heightForWidth(ClientWidth));
 }
 
 void ScaleToDensity(QMainWindow &window, QWidget &client, double dotsPerInch)
@@ -296,5 +299,6 @@ void ScaleToDensity(QMainWindow &window, QWidget &client, double dotsPerInch)
             scaleFont(*widget);
         fitLabel(control, *widget);
     }
-    window.resize(scaled(ClientWidth, factor), scaled(ClientHeight, factor) + window.menuBar()->sizeHint().height());
+    const int width = scaled(ClientWidth, factor);
+    window.resize(width, scaled(ClientHeight, factor) + window.menuBar()->heightForWidth(width));
 }

@@ -13,6 +13,51 @@
 #include <memory>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
+
+namespace {
+
+std::int64_t fileTimeTicks(const FILETIME &time)
+{
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+}
+
+} // namespace
+
+std::int64_t MonotonicNanoseconds()
+{
+    LARGE_INTEGER count{};
+    LARGE_INTEGER frequency{};
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<std::int64_t>(static_cast<double>(count.QuadPart) * 1e9 /
+                                     static_cast<double>(frequency.QuadPart));
+}
+
+std::int64_t NanosecondsSinceProcessStart()
+{
+    FILETIME creation{};
+    FILETIME exit{};
+    FILETIME kernel{};
+    FILETIME user{};
+    if (!GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user))
+        return -1;
+    FILETIME now{};
+    GetSystemTimePreciseAsFileTime(&now);
+    return (fileTimeTicks(now) - fileTimeTicks(creation)) * 100; // FILETIME counts 100 ns
+}
+
+std::int64_t PeakResidentKiB()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return -1;
+    return static_cast<std::int64_t>(counters.PeakWorkingSetSize / 1024);
+}
+#else
 std::int64_t MonotonicNanoseconds()
 {
     timespec now{};
@@ -30,6 +75,9 @@ std::int64_t PeakResidentKiB()
     }
     return -1;
 }
+
+std::int64_t NanosecondsSinceProcessStart() { return -1; }
+#endif
 
 namespace {
 
@@ -89,6 +137,7 @@ int WindowProgramMain(int argc, char **argv, const std::function<QWidget *()> &m
     const int code = RunUntilFirstFrame(*window, [&] {
         if (mode == "startup") {
             std::printf("frame %lld\n", static_cast<long long>(MonotonicNanoseconds()));
+            std::printf("since-start %lld\n", static_cast<long long>(NanosecondsSinceProcessStart()));
             return 0;
         }
         if (!work(*window))

@@ -13,6 +13,12 @@
 /** CLOCK_MONOTONIC in nanoseconds: the same clock in every process of the machine. */
 std::int64_t MonotonicNanoseconds();
 
+/**
+ * Time since the operating system created this process, in nanoseconds;
+ * -1 where it is not known (Linux, whose runner times the spawn itself).
+ */
+std::int64_t NanosecondsSinceProcessStart();
+
 /** Peak resident memory of this process so far (VmHWM), in KiB; -1 if unknown. */
 std::int64_t PeakResidentKiB();
 

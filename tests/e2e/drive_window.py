@@ -179,6 +179,8 @@ def die_with_parent():
 # --- the session: X server, program, input ----------------------------------
 
 class Session:
+    screen_size = "1600x1000x24"
+
     def __init__(self, program):
         self.program = os.path.abspath(program)
         self.temp = tempfile.mkdtemp(prefix="quivella-e2e-")
@@ -199,7 +201,7 @@ class Session:
             # -displayfd: the server takes the first free display number and
             # writes it to the pipe once it accepts clients.
             self.xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24",
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen_size,
                  "-nolisten", "tcp", "-noreset"],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=xvfb_log, stderr=xvfb_log,
                 preexec_fn=die_with_parent)

@@ -61,9 +61,16 @@ void TestProcessLocale::sameTextsAsInC_data()
     QTest::addColumn<QByteArray>("locale");
     QTest::addColumn<QByteArray>("decimalPoint"); // what the C library then uses
 
+#ifdef _WIN32
+    // The Windows C runtime names its locales by language and country.
+    QTest::newRow("German") << QByteArray("German_Germany.1252") << QByteArray(",");
+    QTest::newRow("French") << QByteArray("French_France.1252") << QByteArray(",");
+    QTest::newRow("Swiss German") << QByteArray("German_Switzerland.1252") << QByteArray(".");
+#else
     QTest::newRow("German") << QByteArray("de_DE.UTF-8") << QByteArray(",");
     QTest::newRow("French") << QByteArray("fr_FR.UTF-8") << QByteArray(",");
     QTest::newRow("Swiss German") << QByteArray("de_CH.UTF-8") << QByteArray(".");
+#endif
 }
 
 void TestProcessLocale::sameTextsAsInC()

@@ -33,6 +33,11 @@ void TestSpringsComma::initTestCase()
     // the test means something only when both see the comma, as on a real
     // German desktop.
     QCOMPARE(QLocale::system().decimalPoint(), QStringLiteral(","));
+#ifdef Q_OS_WIN
+    // Qt sets the C library's locale from the environment on Linux only; on
+    // Windows the test takes the user's regional settings for it itself.
+    std::setlocale(LC_ALL, "");
+#endif
     QVERIFY2(QByteArray(std::localeconv()->decimal_point) == ",",
              "the C library's locale de_DE.UTF-8 is not installed; scripts/install-deps generates it");
 }
