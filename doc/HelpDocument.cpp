@@ -12,6 +12,7 @@
 #include <QSaveFile>
 #include <QTextDocument>
 #include <QUrl>
+#include <QUuid>
 
 namespace {
 
@@ -92,6 +93,11 @@ bool WriteHelpPdf(const QString &html, const QHash<QString, QImage> &pictures, c
     QPdfWriter writer(&pdf);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("quivella-doctool"));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Newer Qt gives every document a random identifier; one made from the
+    // title and the date keeps two builds of the same sources identical.
+    writer.setDocumentId(QUuid::createUuidV5(QUuid(), title + u' ' + created.toUTC().toString(Qt::ISODate)));
+#endif
     writer.setResolution(Resolution);
     writer.setPageLayout(
         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, PageMargins, QPageLayout::Millimeter));
