@@ -27,9 +27,6 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from drive_window import Failure, Screenshot, Session, die_with_parent, log, poll  # noqa: E402
 
-TITLE = "Physics of springs"
-WINDOW_POS = (114, 100)
-CLIENT_SIZE = (1397, 798)
 BACKGROUND_GAP = 3  # pixels of background at least between a caption and its edit
 
 # Captions that sit left of an edit, in client coordinates at 120 dpi: the
@@ -188,20 +185,10 @@ def check_program(root):
     entry = desktop_entry(root, "quivella")
     session = RootSession(root, entry)
     try:
-        reason = session.start_xvfb()
-        if reason:
-            raise Failure(reason)
-        for tool in ("xdotool", "xwd"):
-            if shutil.which(tool) is None:
-                raise Failure(f"{tool} is not installed (scripts/install-deps installs it)")
+        session.start_display(("xdotool", "xwd"))
         session.start_program()
-        window = session.wait_for_window(f"^{TITLE}$")
-        x, y, width, height = session.geometry(window)
-        log(f"window at ({x}, {y}), {width} x {height}")
-        if (x, y) != WINDOW_POS or width != CLIENT_SIZE[0] or height <= CLIENT_SIZE[1]:
-            raise Failure(f"window at ({x}, {y}), {width} x {height}: expected at {WINDOW_POS}, "
-                          f"{CLIENT_SIZE[0]} wide and a client area {CLIENT_SIZE[1]} high under the menu bar")
-        client = (x, y + height - CLIENT_SIZE[1])
+        session.find_main_window()
+        client = session.client
 
         # Wait for the first frame: the graph's frame drawn in black.
         def drawn():

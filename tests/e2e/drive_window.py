@@ -225,6 +225,27 @@ class Session:
         self.display = ":" + number.decode().strip()
         return None
 
+    def start_display(self, tools):
+        """Starts the X server and checks that the X clients a test uses are there."""
+        problem = self.start_xvfb()
+        if problem:
+            raise Failure(f"no X server for the end-to-end test ({problem}); scripts/install-deps installs Xvfb")
+        for tool in tools:
+            if shutil.which(tool) is None:
+                raise Failure(f"{tool} is not installed (scripts/install-deps installs it)")
+
+    def find_main_window(self):
+        """Waits for the main window, checks it sits where its layout puts it and returns (id, width, height)."""
+        main = self.wait_for_window(f"^{TITLE}$")
+        x, y, width, height = self.geometry(main)
+        log(f"window {main} at ({x}, {y}), {width} × {height}")
+        if (x, y) != WINDOW_POS or width != CLIENT_SIZE[0] or height <= CLIENT_SIZE[1]:
+            raise Failure(f"window at ({x}, {y}) size {width} × {height}, expected at {WINDOW_POS}, "
+                          f"{CLIENT_SIZE[0]} wide and a client area {CLIENT_SIZE[1]} high under the menu bar")
+        self.window = (x, y)
+        self.client = (x, y + height - CLIENT_SIZE[1])  # the menu bar takes the rest
+        return main, width, height
+
     def x(self, *args, timeout=TIMEOUT, check=True):
         """Runs an X client (xdotool, xwd) on our display and returns its output."""
         env = dict(os.environ, DISPLAY=self.display)
@@ -531,23 +552,11 @@ def poll_shot(session, what, predicate):
 
 
 def run(session):
-    problem = session.start_xvfb()
-    if problem:
-        raise Failure(f"no X server for the end-to-end test ({problem}); scripts/install-deps installs Xvfb")
-    for tool in ("xdotool", "xwd", "xclip"):
-        if shutil.which(tool) is None:
-            raise Failure(f"{tool} is not installed (scripts/install-deps installs it)")
+    session.start_display(("xdotool", "xwd", "xclip"))
     log(f"Xvfb on display {session.display}")
 
     session.start_program()
-    main = session.wait_for_window(f"^{TITLE}$")
-    x, y, width, height = session.geometry(main)
-    log(f"window {main} at ({x}, {y}), {width} × {height}")
-    if (x, y) != WINDOW_POS or width != CLIENT_SIZE[0] or height <= CLIENT_SIZE[1]:
-        raise Failure(f"window at ({x}, {y}) size {width} × {height}, expected at {WINDOW_POS}, "
-                      f"{CLIENT_SIZE[0]} wide and a client area {CLIENT_SIZE[1]} high under the menu bar")
-    session.window = (x, y)
-    session.client = (x, y + height - CLIENT_SIZE[1])  # the menu bar takes the rest
+    _, width, height = session.find_main_window()
     log(f"menu bar {height - CLIENT_SIZE[1]} pixels high")
 
     # The first frame: the empty graph.

@@ -17,7 +17,7 @@ import signal
 import subprocess
 import sys
 
-from drive_window import CLIENT_SIZE, TITLE, Failure, Session, log, poll
+from drive_window import Failure, Session, log, poll
 
 # File name of the copy, caption its error box must show.
 NAMES = [
@@ -43,10 +43,7 @@ def error_box_caption(session, copy):
     session.program = copy
     session.start_program()
     try:
-        main = session.wait_for_window(f"^{TITLE}$")
-        x, y, width, height = session.geometry(main)
-        session.window = (x, y)
-        session.client = (x, y + height - CLIENT_SIZE[1])
+        main, _, _ = session.find_main_window()
         session.enter("edBlocMass", "abc")
         session.press("btCalc")
 
@@ -65,11 +62,7 @@ def error_box_caption(session, copy):
 
 
 def run(session, program):
-    problem = session.start_xvfb()
-    if problem:
-        raise Failure(f"no X server for the end-to-end test ({problem}); scripts/install-deps installs Xvfb")
-    if shutil.which("xdotool") is None:
-        raise Failure("xdotool is not installed (scripts/install-deps installs it)")
+    session.start_display(("xdotool",))
     failures = []
     for name, expected in NAMES:
         folder = os.path.join(session.temp, name + ".d")
