@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -19,7 +20,21 @@
 class Exception : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit Exception(const std::string &message)
+        : std::runtime_error(message),
+          m_message(std::make_shared<const std::string>(message))
+    {
+    }
+
+    /**
+     * The whole message. what() ends at the first NUL character, which a
+     * number text pasted into an edit may hold; the message quotes it.
+     */
+    const std::string &message() const noexcept { return *m_message; }
+
+private:
+    // Shared, so that copying the exception cannot throw.
+    std::shared_ptr<const std::string> m_message;
 };
 
 /** A number text that the conversion rejects. */

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "FloatingPoint.h"
+
 #include <QString>
 
 #include <exception>
@@ -25,6 +27,8 @@ void RunCommand(Command &&command)
 {
     try {
         command();
+    } catch (const Exception &error) {
+        ShowDefaultErrorBox(QString::fromStdString(error.message()));
     } catch (const std::exception &error) {
         ShowDefaultErrorBox(QString::fromUtf8(error.what()));
     }
