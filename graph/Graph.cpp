@@ -3,8 +3,8 @@
 
 #include "FloatingPoint.h"
 #include "ImageWidget.h"
+#include "MessageBox.h"
 
-#include <QMessageBox>
 #include <QPainter>
 #include <QPolygon>
 
@@ -183,8 +183,8 @@ void DrawCurve(ImageWidget &image, double start, double end, std::int32_t &curve
     if (curveIndex == -1)
         stretchMax = largest;
     if (fp::greater(fp::sub(largest, stretchMax), FitTolerance)) {
-        QMessageBox::critical(image.window(), QString::fromUtf8(DrawingErrorCaption),
-                              QString::fromUtf8(DrawingErrorText), QMessageBox::Ok);
+        ShowMessage(image.window(), QMessageBox::Critical, QString::fromUtf8(DrawingErrorCaption),
+                    QString::fromUtf8(DrawingErrorText));
         return;
     }
 

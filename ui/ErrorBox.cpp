@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ErrorBox.h"
 
+#include "MessageBox.h"
+
 #include <QApplication>
 #include <QFileInfo>
-#include <QMessageBox>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,8 +34,8 @@ QString DefaultErrorText(const QString &message)
 
 void ShowDefaultErrorBox(const QString &message)
 {
-    QMessageBox box(QMessageBox::Critical, applicationTitle(), DefaultErrorText(message),
-                    QMessageBox::Ok | QMessageBox::Abort, QApplication::activeWindow());
+    MessageBox box(QMessageBox::Critical, applicationTitle(), DefaultErrorText(message),
+                   QMessageBox::Ok | QMessageBox::Abort, QApplication::activeWindow());
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     if (box.exec() == QMessageBox::Abort) {

@@ -2,11 +2,11 @@
 #include "ReadParameters.h"
 
 #include "FloatingPoint.h"
+#include "MessageBox.h"
 #include "NumberText.h"
 #include "Springs.h"
 
 #include <QLineEdit>
-#include <QMessageBox>
 
 namespace {
 
@@ -66,5 +66,5 @@ void ReadParameters(double &BlocMass, double &SpringConstant, double &SpringStre
         return;
     // The focus moves first, so the offending edit has it once the box is closed.
     offending->setFocus();
-    QMessageBox::critical(fSprings, QString::fromUtf8(InvalidParametersCaption), ErrorMessage + u'!', QMessageBox::Ok);
+    ShowMessage(fSprings, QMessageBox::Critical, QString::fromUtf8(InvalidParametersCaption), ErrorMessage + u'!');
 }

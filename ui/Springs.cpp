@@ -4,6 +4,7 @@
 #include "ErrorBox.h"
 #include "Graph.h"
 #include "ImageWidget.h"
+#include "MessageBox.h"
 #include "ReadParameters.h"
 #include "SpringsLayout.h"
 
@@ -12,8 +13,9 @@
 #include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -21,7 +23,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -37,79 +41,6 @@ constexpr auto AboutText =
     "Damped motion of a vertical spring (Simple calculation of the spring stretch vs. time).\n"
     "\n"
     "Version 1.0, written by the Quivella developers for physics classes, released December 2026.";
-
-// The About box keeps each line of its text on one line, whatever the
-// density. A message box wraps lines longer than a width of its own each time
-// it lays itself out: when shown, when its contents ask for a new layout and
-// when its font or style changes; each time the lines are joined up again.
-class AboutBox final : public QMessageBox
-{
-public:
-    AboutBox(QWidget *parent, const QString &caption, const QString &text)
-        : QMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok, parent)
-    {
-        setDefaultButton(QMessageBox::Ok);
-    }
-
-    bool event(QEvent *event) override
-    {
-        const bool handled = QMessageBox::event(event);
-        switch (event->type()) {
-        case QEvent::Show:
-        case QEvent::LayoutRequest:
-        case QEvent::FontChange:
-        case QEvent::ApplicationFontChange:
-        case QEvent::StyleChange:
-            if (isVisible())
-                keepLinesWhole();
-            break;
-        default:
-            break;
-        }
-        return handled;
-    }
-
-private:
-    void keepLinesWhole()
-    {
-        QLabel *textLabel = nullptr;
-        for (QLabel *label : findChildren<QLabel *>()) {
-            if (label->text() == text())
-                textLabel = label;
-        }
-        if (!textLabel || !textLabel->wordWrap())
-            return;
-        textLabel->setWordWrap(false);
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        layout()->activate();
-        const QSize needed = layout()->totalMinimumSize();
-        setFixedSize(std::max(width(), needed.width()), needed.height());
-        placeOverWindow();
-        // The label's change asked for one more layout, which would wrap the
-        // lines again; this one is already done.
-        QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
-    }
-
-    // Grown, the box is centred over the window again, as it was placed at
-    // its first size, and kept on the screen.
-    void placeOverWindow()
-    {
-        const QWidget *over = parentWidget() ? parentWidget()->window() : nullptr;
-        if (!over)
-            return;
-        QRect frame = frameGeometry();
-        frame.moveCenter(over->geometry().center());
-        if (const QScreen *screen = over->screen()) {
-            const QRect area = screen->availableGeometry();
-            frame.moveRight(std::min(frame.right(), area.right()));
-            frame.moveBottom(std::min(frame.bottom(), area.bottom()));
-            frame.moveLeft(std::max(frame.left(), area.left()));
-            frame.moveTop(std::max(frame.top(), area.top()));
-        }
-        move(frame.topLeft());
-    }
-};
 
 // Shows the model's results in the window's three read-only edits.
 class ResultEdits final : public ResultDisplay
@@ -192,7 +123,18 @@ TfSprings::TfSprings(QWidget *parent)
     // The window follows the density of its screen once, at creation, after
     // the graph was made at the design size.
     const QScreen *screen = QGuiApplication::primaryScreen();
-    ScaleToDensity(*this, *client, screen ? screen->logicalDotsPerInch() : DesignDotsPerInch);
+    const double density = screen ? screen->logicalDotsPerInch() : DesignDotsPerInch;
+    if (density != DesignDotsPerInch)
+        ScaleToDensity(*this, *client, density);
+    // On a screen too small for the window at its density (a laptop at 150 %)
+    // the bottom row, Draw among it, would lie below the screen's edge. The
+    // frame the platform puts around the window counts, so its native window
+    // is made now rather than when it is first shown.
+    if (screen) {
+        winId();
+        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        FitToScreen(*this, *client, density, screen->availableGeometry(), frame);
+    }
     fitGraphToImage();
 }
 
@@ -243,6 +185,25 @@ void TfSprings::connectHandlers()
     connect(edSpringConstant, &QLineEdit::textChanged, this, &TfSprings::edSpringConstantChange);
     connect(edSpringStretch0, &QLineEdit::textChanged, this, &TfSprings::edSpringStretch0Change);
     connect(edCalcTime, &QLineEdit::textChanged, this, &TfSprings::edCalcTimeChange);
+
+    auto *f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this, &TfSprings::selectMenuBar);
+}
+
+// F10 selects the menu bar, as Alt pressed and released alone does: the
+// first menu's title is highlighted, Enter or Down opens it, F10 or Escape
+// leaves it. That is the Windows habit, and GTK's desktops share it. The
+// menu bar is given the Alt key it watches for.
+void TfSprings::selectMenuBar()
+{
+    const bool wasSelected = mMenu->activeAction() != nullptr;
+    QKeyEvent altPressed(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(this, &altPressed);
+    QKeyEvent altReleased(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(this, &altReleased);
+    // A style without keyboard navigation of the menu bar opens the first menu instead.
+    if (!wasSelected && !mMenu->activeAction())
+        mMenu->setActiveAction(mFile->menuAction());
 }
 
 void TfSprings::readRegionalSettings() { m_numberFormat = NumberFormatOf(QLocale::system()); }
@@ -285,8 +246,7 @@ void TfSprings::mHelpHelpClick()
 void TfSprings::mHelpAboutClick()
 {
     RunCommand([this] {
-        AboutBox box(this, QString::fromUtf8(AboutCaption), QString::fromUtf8(AboutText));
-        box.exec();
+        ShowMessage(this, QMessageBox::Information, QString::fromUtf8(AboutCaption), QString::fromUtf8(AboutText));
     });
 }
 

@@ -97,6 +97,7 @@ private:
     void fitGraphToImage();
     void makeGraphBitmap();
     void readRegionalSettings();
+    void selectMenuBar();
 
     NumberFormat m_numberFormat;
 };

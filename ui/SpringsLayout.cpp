@@ -9,9 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMargins>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRect>
 
 #include <algorithm>
 #include <array>
@@ -140,6 +142,30 @@ private:
     }
 };
 
+// A button of the form. Enter and the keypad's Enter press the focused
+// button, as on Windows, where the form comes from; Space presses it too.
+// No button is the form's default: Enter in an edit presses none.
+class FormButton final : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
+        if (enter && held == Qt::NoModifier) {
+            // A held key presses once, as a held Space does.
+            if (!event->isAutoRepeat())
+                click();
+            event->accept();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
 QWidget *createControl(const Control &control, QWidget &client)
 {
     const QString text = QString::fromUtf8(control.text);
@@ -169,7 +195,7 @@ QWidget *createControl(const Control &control, QWidget &client)
         break;
     }
     case Kind::Button: {
-        auto *button = new QPushButton(text, &client);
+        auto *button = new FormButton(text, &client);
         button->setAutoDefault(false);
         button->setDefault(false);
         widget = button;
@@ -275,30 +301,76 @@ void ApplyStoredLayout(QMainWindow &window, QWidget &client)
 
 void ScaleToDensity(QMainWindow &window, QWidget &client, double dotsPerInch)
 {
-    if (!(dotsPerInch > 0.0) || dotsPerInch == DesignDotsPerInch)
+    if (!(dotsPerInch > 0.0))
         return;
     const double factor = dotsPerInch / DesignDotsPerInch;
 
+    // Every measure is taken from the stored layout, not from the window as
+    // it is, so scaling again to another density gives that density's layout.
     QFont font = QApplication::font();
-    font.setPixelSize(scaled(font.pixelSize(), factor));
+    font.setPixelSize(scaled(WindowFontHeight, factor));
     QApplication::setFont(font);
     // The window takes the new font at once, so the menu's height below is
     // measured in it; the application's change reaches it only later.
     window.setFont(font);
-    const auto scaleFont = [factor](QWidget &widget) {
-        QFont own = widget.font();
-        own.setPixelSize(scaled(own.pixelSize(), factor));
-        widget.setFont(own);
-    };
     for (const Control &control : Controls) {
         auto *widget = client.findChild<QWidget *>(QString::fromUtf8(control.name), Qt::FindDirectChildrenOnly);
-        const QRect r = widget->geometry();
-        widget->setGeometry(scaled(r.x(), factor), scaled(r.y(), factor), scaled(r.width(), factor),
-                            scaled(r.height(), factor));
-        if (widget->testAttribute(Qt::WA_SetFont))
-            scaleFont(*widget);
+        widget->setGeometry(scaled(control.left, factor), scaled(control.top, factor), scaled(control.width, factor),
+                            scaled(control.height, factor));
+        if (widget->testAttribute(Qt::WA_SetFont)) {
+            QFont own = widget->font();
+            own.setPixelSize(scaled(control.fontHeight > 0 ? control.fontHeight : WindowFontHeight, factor));
+            widget->setFont(own);
+        }
         fitLabel(control, *widget);
     }
     const int width = scaled(ClientWidth, factor);
     window.resize(width, scaled(ClientHeight, factor) + window.menuBar()->heightForWidth(width));
+}
+
+namespace {
+
+// The smallest density the window is shrunk to on a small screen; below it
+// the captions could no longer be read.
+constexpr int SmallestDensity = 48;
+
+bool fitsIn(const QMainWindow &window, const QRect &area, const QMargins &frame)
+{
+    const QSize framed = window.size().grownBy(frame);
+    return framed.width() <= area.width() && framed.height() <= area.height();
+}
+
+} // namespace
+
+double FitToScreen(QMainWindow &window, QWidget &client, double dotsPerInch, const QRect &area, const QMargins &frame)
+{
+    double density = dotsPerInch;
+    if (!fitsIn(window, area, frame) && dotsPerInch > SmallestDensity) {
+        // Whole densities downwards from the screen's: the window grows with
+        // the density, so the first that fits is the largest. The size is
+        // nearly proportional to the density, which gives where to start.
+        const QSize framed = window.size().grownBy(frame);
+        const double share = std::min(static_cast<double>(area.width()) / framed.width(),
+                                      static_cast<double>(area.height()) / framed.height());
+        int candidate = std::min(static_cast<int>(std::ceil(dotsPerInch)) - 1,
+                                 static_cast<int>(std::ceil(dotsPerInch * share)) + 1);
+        candidate = std::max(candidate, SmallestDensity);
+        for (;; --candidate) {
+            ScaleToDensity(window, client, candidate);
+            if (candidate == SmallestDensity || fitsIn(window, area, frame))
+                break;
+        }
+        density = candidate;
+    }
+
+    // The window keeps its stored place where it lies on the screen there;
+    // otherwise it moves just far enough to lie on it.
+    const QSize framed = window.size().grownBy(frame);
+    QRect placed(window.pos(), framed);
+    placed.moveRight(std::min(placed.right(), area.right()));
+    placed.moveBottom(std::min(placed.bottom(), area.bottom()));
+    placed.moveLeft(std::max(placed.left(), area.left()));
+    placed.moveTop(std::max(placed.top(), area.top()));
+    window.move(placed.topLeft());
+    return density;
 }

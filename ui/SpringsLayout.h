@@ -5,6 +5,8 @@
 // text, font and focus behaviour, designed at 120 pixels per inch.
 
 class QMainWindow;
+class QMargins;
+class QRect;
 class QWidget;
 
 /** Pixel density the layout was designed at. */
@@ -18,9 +20,18 @@ inline constexpr int DesignDotsPerInch = 120;
 void ApplyStoredLayout(QMainWindow &window, QWidget &client);
 
 /**
- * Scales the window from the design density to @p dotsPerInch: the client
- * area's size, every control's position and size and every font height are
- * multiplied by dotsPerInch / 120 and rounded to the nearest pixel. Does
- * nothing when the density is not positive or equals the design density.
+ * Lays the window out at @p dotsPerInch: the client area's size, every
+ * control's position and size and every font height of the stored layout
+ * are multiplied by dotsPerInch / 120 and rounded to the nearest pixel.
+ * Does nothing when the density is not positive.
  */
 void ScaleToDensity(QMainWindow &window, QWidget &client, double dotsPerInch);
+
+/**
+ * Keeps the window, laid out at @p dotsPerInch, on a screen whose free area
+ * is @p area, with @p frame around the window: when the framed window is
+ * larger than the area, lays it out again at the largest whole density at
+ * which it fits, and moves it where it would reach beyond the area.
+ * Returns the density the window is laid out at.
+ */
+double FitToScreen(QMainWindow &window, QWidget &client, double dotsPerInch, const QRect &area, const QMargins &frame);

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The program's modal boxes. The window's boxes and the graph's share this
+// one; it lives beside the graph because the window's module builds on it.
+
+#include <QMessageBox>
+
+/**
+ * A message box that shows each line of its text as one line, at every
+ * density, and shows the text as it is, never as markup.
+ */
+class MessageBox final : public QMessageBox
+{
+public:
+    MessageBox(Icon icon, const QString &caption, const QString &text, StandardButtons buttons, QWidget *parent);
+
+    bool event(QEvent *event) override;
+
+private:
+    void keepLinesWhole();
+    void placeOverWindow();
+};
+
+/** Shows a modal box with @p caption, @p text, @p icon and one OK button, and waits until it is closed. */
+void ShowMessage(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text);
