@@ -192,18 +192,16 @@ void TfSprings::connectHandlers()
 
 // F10 selects the menu bar, as Alt pressed and released alone does: the
 // first menu's title is highlighted, Enter or Down opens it, F10 or Escape
-// leaves it. That is the Windows habit, and GTK's desktops share it. The
-// menu bar is given the Alt key it watches for.
+// leaves it. That is the Windows habit, and on Linux desktops F10 is the
+// menu's key too. The menu bar is given the lone Alt key it watches for.
 void TfSprings::selectMenuBar()
 {
-    const bool wasSelected = mMenu->activeAction() != nullptr;
-    QKeyEvent altPressed(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::AltModifier);
+    // A key event of Alt itself reports the Alt modifier flipped, as the
+    // platforms do: made without it, it reads as Alt held.
+    QKeyEvent altPressed(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
     QCoreApplication::sendEvent(this, &altPressed);
     QKeyEvent altReleased(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
     QCoreApplication::sendEvent(this, &altReleased);
-    // A style without keyboard navigation of the menu bar opens the first menu instead.
-    if (!wasSelected && !mMenu->activeAction())
-        mMenu->setActiveAction(mFile->menuAction());
 }
 
 void TfSprings::readRegionalSettings() { m_numberFormat = NumberFormatOf(QLocale::system()); }

@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Entering the parameters: the Tab cycle through the form, the results that
 // vanish as soon as an input they depend on changes, keys held with Alt that
-// are no text, and the separators taken from the regional settings.
+// are no text, Enter on the buttons, F10 for the menu bar, and the separators
+// taken from the regional settings.
 
 #include "CommandCase.h"
 
+#include <QKeyEvent>
 #include <QLocale>
+#include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
+#include <QStyle>
+
+#include <tuple>
 
 class TestSpringsInput : public QObject
 {
@@ -24,6 +31,11 @@ private Q_SLOTS:
     void altKeysAreNoText();
     void altGrCharactersArrive_data();
     void altGrCharactersArrive();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void heldEnterPressesOnce();
+    void f10SelectsTheMenuBar_data();
+    void f10SelectsTheMenuBar();
     void numberFormatOf_data();
     void numberFormatOf();
 
@@ -241,6 +253,114 @@ void TestSpringsInput::altGrCharactersArrive()
     QCOMPARE(m_window->edCalcTime->text(), QStringLiteral("1") + text);
     // A character typed is a change like any other.
     QCOMPARE(resultTexts(*m_window), (QStringList{QString(), QString(), QString()}));
+}
+
+void TestSpringsInput::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("expected"); // the command that ran, or "none"
+
+    for (const auto &[key, modifiers, keyName] :
+         {std::tuple{Qt::Key_Return, Qt::KeyboardModifiers(Qt::NoModifier), "Enter"},
+          std::tuple{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier), "keypad Enter"}}) {
+        const QString on = QString::fromUtf8(keyName) + QStringLiteral(" on ");
+        QTest::newRow(qPrintable(on + "btCalc")) << "btCalc" << key << modifiers << "calculated";
+        QTest::newRow(qPrintable(on + "btDraw")) << "btDraw" << key << modifiers << "drawn";
+        QTest::newRow(qPrintable(on + "btClear")) << "btClear" << key << modifiers << "cleared";
+        // No button is the form's default, so Enter in an edit presses none.
+        QTest::newRow(qPrintable(on + "edCalcTime")) << "edCalcTime" << key << modifiers << "none";
+        QTest::newRow(qPrintable(on + "edGraphTimeEnd")) << "edGraphTimeEnd" << key << modifiers << "none";
+    }
+    QTest::newRow("Ctrl+Enter on btCalc")
+        << "btCalc" << Qt::Key_Return << Qt::KeyboardModifiers(Qt::ControlModifier) << "none";
+}
+
+void TestSpringsInput::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, focus);
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, expected);
+
+    const QList<QLineEdit *> edits = inputEdits(*m_window);
+    for (qsizetype i = 0; i < edits.size(); ++i)
+        edits[i]->setText(ValidInputs[i]);
+    // One curve on the graph, so that Clear has something to clear, and no results.
+    m_window->btDraw->click();
+    QCOMPARE(m_window->CurveIndex, 0);
+    m_window->edPeriod->clear();
+    m_window->edTimeConstant->clear();
+
+    auto *target = m_window->findChild<QWidget *>(focus);
+    QVERIFY(target);
+    target->setFocus();
+    QVERIFY(QTest::qWaitFor([&] { return QApplication::focusWidget() == target; }));
+
+    QTest::sendKeyEvent(QTest::Click, m_window->windowHandle(), key, QString(), modifiers);
+
+    const bool calculated = resultTexts(*m_window) == Results1;
+    QCOMPARE(calculated, expected == u"calculated");
+    const bool drawn = m_window->CurveIndex == 1;
+    QCOMPARE(drawn, expected == u"drawn");
+    const bool cleared = m_window->CurveIndex == -1;
+    QCOMPARE(cleared, expected == u"cleared");
+    QCOMPARE(QApplication::focusWidget(), target);
+}
+
+void TestSpringsInput::heldEnterPressesOnce()
+{
+    const QList<QLineEdit *> edits = inputEdits(*m_window);
+    for (qsizetype i = 0; i < edits.size(); ++i)
+        edits[i]->setText(ValidInputs[i]);
+    m_window->btDraw->setFocus();
+    QKeyEvent first(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(m_window->btDraw, &first);
+    QCOMPARE(m_window->CurveIndex, 0);
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(m_window->btDraw, &repeated);
+    }
+    QCOMPARE(m_window->CurveIndex, 0);
+}
+
+void TestSpringsInput::f10SelectsTheMenuBar_data()
+{
+    // Windows' own style and Fusion, the one Qt gives a Linux desktop.
+    QTest::addColumn<QString>("style");
+    QTest::newRow("Windows") << QStringLiteral("Windows");
+    QTest::newRow("Fusion") << QStringLiteral("Fusion");
+}
+
+void TestSpringsInput::f10SelectsTheMenuBar()
+{
+    QFETCH(QString, style);
+    const QString before = QApplication::style()->name();
+    QApplication::setStyle(style);
+    QCOMPARE(QApplication::style()->name().toLower(), style.toLower());
+    const auto restore = qScopeGuard([&] { QApplication::setStyle(before); });
+
+    QTest::mouseClick(m_window->edBlocMass, Qt::LeftButton);
+    QTest::keyClicks(m_window->edBlocMass, QStringLiteral("1"));
+    QTest::sendKeyEvent(QTest::Click, m_window->windowHandle(), Qt::Key_F10, QString(), Qt::NoModifier);
+    QCOMPARE(m_window->edBlocMass->text(), QStringLiteral("1"));
+    // The first menu's title is highlighted and the menu bar has the keys;
+    // no menu opens yet.
+    QCOMPARE(m_window->mMenu->activeAction(), m_window->mFile->menuAction());
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    QCOMPARE(QApplication::focusWidget(), m_window->mMenu);
+
+    // F10 again leaves the menu bar, back to the edit.
+    QTest::sendKeyEvent(QTest::Click, m_window->windowHandle(), Qt::Key_F10, QString(), Qt::NoModifier);
+    QCOMPARE(m_window->mMenu->activeAction(), nullptr);
+    QCOMPARE(QApplication::focusWidget(), m_window->edBlocMass);
+
+    // Selected, the menu bar opens its menu on Down.
+    QTest::sendKeyEvent(QTest::Click, m_window->windowHandle(), Qt::Key_F10, QString(), Qt::NoModifier);
+    QTest::keyClick(m_window->mMenu, Qt::Key_Down);
+    QVERIFY(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == m_window->mFile; }));
+    m_window->mFile->close();
 }
 
 void TestSpringsInput::numberFormatOf_data()
