@@ -212,6 +212,11 @@ void TestSpringsCommands::defaultErrorBox_data()
                                     << "btCalc"
                                     << QList<double>{OldMass, OldConstant, OldStretch0, OldCalcTime, OldStart, OldEnd}
                                     << OldResults;
+    // Pasted, a NUL character is part of the text, and the message quotes all of it.
+    const QString withNul = QStringLiteral("ab") + QChar(u'\0') + QStringLiteral("cd");
+    QTest::newRow("NUL character inside")
+        << C << QStringList{withNul, "1", "0.1", "1"} << caption << notAFloat(withNul) << "btCalc"
+        << QList<double>{OldMass, OldConstant, OldStretch0, OldCalcTime, OldStart, OldEnd} << OldResults;
     QTest::newRow("draw: graph end not a number")
         << D << QStringList{"1", "1", "0.1", "abc", "2", "x"} << caption << notAFloat("x") << "btDraw"
         << QList<double>{1, 1, 0.1, OldCalcTime, 2, OldEnd} << OldResults;

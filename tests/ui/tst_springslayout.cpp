@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as laid out. Built twice: at the design density of 120 dpi,
 // where every value is the layout's own, and at 96 dpi, where the window has
-// scaled every measure and font height by 96 / 120 after the graph was made.
-// The About box, whose lines must each stay whole at either density, is
+// scaled every measure and font height by 96 / 120 after the graph was made,
+// and at 144 dpi, where it grew by 144 / 120.
+// The program's boxes, whose lines must each stay whole at any density, are
 // measured here too.
 
 #include "ImageWidget.h"
@@ -10,6 +11,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -98,7 +100,8 @@ private Q_SLOTS:
     void resizingMovesNothing();
     void accessibleNames_data();
     void accessibleNames();
-    void aboutLinesStayWhole();
+    void boxLinesStayWhole_data();
+    void boxLinesStayWhole();
 
 private:
     TfSprings *m_window = nullptr;
@@ -379,12 +382,43 @@ void TestSpringsLayout::accessibleNames()
     QCOMPARE(accessible->text(QAccessible::Name), accessibleName);
 }
 
-void TestSpringsLayout::aboutLinesStayWhole()
+void TestSpringsLayout::boxLinesStayWhole_data()
 {
+    // How the box is brought up: the inputs typed first (mass, spring
+    // constant, initial stretch, time, graph start, graph end; a null entry
+    // is left as it is), then the commands given in turn.
+    QTest::addColumn<QStringList>("inputs");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("About") << QStringList{} << QStringList{"about"} << QStringLiteral("About \"Quivella\"");
+    QTest::newRow("Invalid parameters: graph end before start")
+        << QStringList{"1", "1", "0.1", "", "5", "1"} << QStringList{"draw"} << QStringLiteral("Invalid parameters");
+    // Its caption is the program's file name: this test's, built under three names.
+    QTest::newRow("default error box") << QStringList{"abc"} << QStringList{"calculate"}
+                                       << QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    QTest::newRow("Drawing error") << QStringList{"1", "1", "0.1", "", "0", "10"}
+                                   << QStringList{"draw", "larger", "draw"} << QStringLiteral("Drawing error");
+}
+
+void TestSpringsLayout::boxLinesStayWhole()
+{
+    QFETCH(QStringList, inputs);
+    QFETCH(QStringList, commands);
+    QFETCH(QString, caption);
+
+    QLineEdit *const edits[] = {m_window->edBlocMass, m_window->edSpringConstant, m_window->edSpringStretch0,
+                                m_window->edCalcTime, m_window->edGraphTimeStart, m_window->edGraphTimeEnd};
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        if (!inputs[i].isNull())
+            edits[i]->setText(inputs[i]);
+    }
+
     // The box is modal: it is measured while it is up, from a timer armed
-    // before the menu opens it, and then closed with OK.
+    // before the command opens it, and then closed with OK.
     LabelLines lines;
     QString boxText;
+    QString boxCaption;
     QTimer timer;
     connect(&timer, &QTimer::timeout, this, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -395,6 +429,7 @@ void TestSpringsLayout::aboutLinesStayWhole()
         if (QTest::qWaitForWindowExposed(box))
             QTest::qWait(20);
         boxText = box->text();
+        boxCaption = box->windowTitle();
         for (const QLabel *label : box->findChildren<QLabel *>()) {
             if (label->isVisible() && label->text() == boxText)
                 lines = laidOutLines(*label);
@@ -402,17 +437,28 @@ void TestSpringsLayout::aboutLinesStayWhole()
         box->button(QMessageBox::Ok)->click();
     });
     timer.start(5);
-    m_window->mHelpAbout->trigger();
+    for (const QString &command : commands) {
+        if (command == u"about")
+            m_window->mHelpAbout->trigger();
+        else if (command == u"calculate")
+            m_window->btCalc->click();
+        else if (command == u"draw")
+            m_window->btDraw->click();
+        else if (command == u"larger")
+            m_window->edSpringStretch0->setText(QStringLiteral("0.2"));
+        else
+            QFAIL(qPrintable(QStringLiteral("no such command: ") + command));
+    }
 
-    QVERIFY2(!boxText.isEmpty(), "no About box was shown");
-    QVERIFY2(lines.found, "the About box has no label showing its text");
-    QCOMPARE(boxText.count(u'\n'), 3);
+    QVERIFY2(!boxText.isEmpty(), "no box was shown");
+    QCOMPARE(boxCaption, caption);
+    QVERIFY2(lines.found, "the box has no label showing its text");
     const QByteArray measures = QStringLiteral("%1 lines at %2 px, the widest %3 px")
                                     .arg(lines.count)
                                     .arg(lines.width)
                                     .arg(lines.widest)
                                     .toUtf8();
-    QVERIFY2(lines.count == 4, measures);
+    QVERIFY2(lines.count == boxText.count(u'\n') + 1, measures);
     QVERIFY2(lines.widest <= lines.width, measures);
     QVERIFY2(lines.room >= std::floor(lines.height),
              QByteArray::number(lines.height) + " px of lines in a label " + QByteArray::number(lines.room) + " high");
