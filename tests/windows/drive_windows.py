@@ -9,7 +9,9 @@ clicks Calculate and reads the results back through the clipboard, draws a
 curve and compares the graph pixel for pixel with the Linux build's on the
 same screen, copies the texts of the "Invalid parameters" box and of the
 default error box, opens Help through a .pdf association the test registers,
-and calculates once more under German regional settings.
+and calculates once more under German regional settings. On screens too
+small for the window at their density it checks that the window lies on the
+screen, that Enter presses Draw and that F10 selects the menu bar.
 
 Usage: drive_windows.py <zip> <native quivella> <wine-run> <work folder>
 Exit code 0: passed, 1: failed.
@@ -267,6 +269,65 @@ def run(screen, exe):
     return 0
 
 
+# Screens smaller than the window at their density, as laptops are: at
+# 150 % on 1920 x 1080 the window must move up to lie on the screen, at 125 %
+# on 1366 x 768 it is laid out at the largest density at which it fits.
+SMALL_SCREENS = (("1920x1080", 144), ("1366x768", 120))
+
+
+def layout_density(width, dpi):
+    """The whole density, at most dpi, at which the client area is width pixels wide; None if there is none."""
+    return next((d for d in range(dpi, 0, -1) if scaled(linux.CLIENT_SIZE[0], d) == width), None)
+
+
+def check_small_screen(native, wine_run, work, exe, size, dpi):
+    screen = Screen(native, wine_run, work)
+    screen.screen_size = f"{size}x24"
+    screen_width, screen_height = (int(v) for v in size.split("x"))
+    try:
+        problem = screen.start_xvfb()
+        if problem:
+            raise Failure(f"no X server ({problem})")
+        screen.set_dpi(dpi)
+        screen.start_windows_program(exe)
+        main = poll("the main window", lambda: screen.check_running() or screen.visible_windows(TITLE),
+                    STARTUP_TIMEOUT)[0]
+        x, y, width, height = screen.geometry(main)
+        if x < 0 or y < 0 or x + width > screen_width or y + height > screen_height:
+            raise Failure(f"at {dpi} dpi on {size} the window lies at ({x}, {y}), {width} × {height}, "
+                          "not wholly on the screen")
+        density = layout_density(width, dpi)
+        if density is None:
+            raise Failure(f"a client area {width} wide is the layout at no density up to {dpi}")
+        screen.dpi = density
+        screen.wait_for_main_window()
+        log(f"{size} at {dpi} dpi: the window lies on the screen at ({x}, {y}), laid out at {density} dpi")
+
+        # Draw, at the bottom of the window, is reached: Tab from the end
+        # time's edit gives it the focus, and Enter presses it.
+        for edit, text in INPUTS:
+            screen.enter(edit, text)
+        screen.click_control(linux.EDITS["edGraphTimeEnd"])
+        shot = screen.screenshot()
+        before = screen.picture_rows(shot)
+        screen.key("Tab", "Return")
+        linux.wait_for_new_picture(screen, "Enter on Draw to change the graph", before)
+        log(f"{size}: Tab to Draw and Enter drew the curve")
+
+        # F10 selects the menu bar; Down opens its first menu.
+        before = set(screen.program_windows())
+        screen.key("F10")
+        screen.key("Down")
+        poll("F10 and Down to open the File menu",
+             lambda: screen.check_running() or [w for w in screen.program_windows() if w not in before])
+        screen.key("Escape", "Escape")
+        log(f"{size}: F10 and Down opened the File menu")
+    finally:
+        if screen.app is not None:
+            screen.end_program()
+        screen.stop()
+
+
 def open_help(screen):
     """Help > Help; returns the file the shell was asked to open."""
     opened = screen.drive_c("opened.txt")
@@ -310,6 +371,9 @@ def main():
         register_pdf_viewer(screen)
         screen.reference = {dpi: linux_graph(screen, dpi) for dpi in (96, 120)}
         code = run(screen, exe)
+        screen.stop()
+        for size, dpi in SMALL_SCREENS:
+            check_small_screen(native, os.path.abspath(wine_run), work, exe, size, dpi)
         log("PASS")
         return code
     except (Failure, subprocess.TimeoutExpired) as error:
