@@ -344,21 +344,29 @@ bool fitsIn(const QMainWindow &window, const QRect &area, const QMargins &frame)
 
 double FitToScreen(QMainWindow &window, QWidget &client, double dotsPerInch, const QRect &area, const QMargins &frame)
 {
+    if (area.isEmpty())
+        return dotsPerInch;
     double density = dotsPerInch;
     if (!fitsIn(window, area, frame) && dotsPerInch > SmallestDensity) {
-        // Whole densities downwards from the screen's: the window grows with
-        // the density, so the first that fits is the largest. The size is
-        // nearly proportional to the density, which gives where to start.
+        // Whole densities below the screen's. The window grows with the
+        // density, nearly in proportion, which gives the density to try
+        // first; from there it goes down until the window fits, or up while
+        // the next one still fits.
         const QSize framed = window.size().grownBy(frame);
         const double share = std::min(static_cast<double>(area.width()) / framed.width(),
                                       static_cast<double>(area.height()) / framed.height());
-        int candidate = std::min(static_cast<int>(std::ceil(dotsPerInch)) - 1,
-                                 static_cast<int>(std::ceil(dotsPerInch * share)) + 1);
-        candidate = std::max(candidate, SmallestDensity);
-        for (;; --candidate) {
-            ScaleToDensity(window, client, candidate);
-            if (candidate == SmallestDensity || fitsIn(window, area, frame))
+        const int below = static_cast<int>(std::ceil(dotsPerInch)) - 1;
+        int candidate = std::clamp(static_cast<int>(std::floor(dotsPerInch * share)), SmallestDensity, below);
+        ScaleToDensity(window, client, candidate);
+        while (candidate > SmallestDensity && !fitsIn(window, area, frame))
+            ScaleToDensity(window, client, --candidate);
+        while (candidate < below) {
+            ScaleToDensity(window, client, candidate + 1);
+            if (!fitsIn(window, area, frame)) {
+                ScaleToDensity(window, client, candidate);
                 break;
+            }
+            ++candidate;
         }
         density = candidate;
     }
