@@ -4,6 +4,7 @@
 // are no text, and the separators taken from the regional settings.
 
 #include "CommandCase.h"
+#include "RegionalSettings.h"
 
 #include <QLocale>
 #include <QMenuBar>
