@@ -48,7 +48,7 @@ class Screen(linux.Session):
     # Windows keeps a window within the screen: room for the layout at 144 dpi.
     screen_size = "1920x1200x24"
 
-    def __init__(self, native, wine_run, symbols_helper, work):
+    def __init__(self, native, wine_run, work, symbols_helper=None):
         super().__init__(native)
         self.wine_run = wine_run
         self.symbols_helper = symbols_helper
@@ -319,7 +319,7 @@ def main():
     with zipfile.ZipFile(zip_path) as archive:
         archive.extractall(os.path.join(work, "unzipped"))
     exe = os.path.join(work, "unzipped", "Quivella", "quivella.exe")
-    screen = Screen(native, os.path.abspath(wine_run), os.path.abspath(symbols_helper), work)
+    screen = Screen(native, os.path.abspath(wine_run), work, os.path.abspath(symbols_helper))
     try:
         problem = screen.start_xvfb()
         if problem:
