@@ -82,8 +82,9 @@ private:
 
 #else
 
-// Qt sends a LocaleChange to every top-level widget when the system's locale
-// changes; the window follows it without a handler of its own for the event.
+// A LocaleChange that reaches the application is passed on by QApplication to
+// every top-level widget; the window follows it without a handler of its own
+// for the event.
 class LocaleChangeWatcher final : public QObject
 {
 public:

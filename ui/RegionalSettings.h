@@ -3,9 +3,9 @@
 
 // The decimal and grouping symbols of the user's regional settings, and the
 // announcement that they changed. Each system keeps them in its own place:
-// Linux in the locale of the environment, which Qt reads and whose changes it
-// sends to the windows; Windows in the user's regional settings, whose
-// changes it broadcasts to every top-level window.
+// Linux in the locale of the environment, which Qt reads, a change reaching
+// the windows as Qt's LocaleChange event; Windows in the user's regional
+// settings, a change of which it broadcasts to every top-level window.
 
 #include "NumberText.h"
 
