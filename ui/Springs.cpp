@@ -6,6 +6,7 @@
 #include "ImageWidget.h"
 #include "MessageBox.h"
 #include "ReadParameters.h"
+#include "RegionalSettings.h"
 #include "SpringsLayout.h"
 
 #include <QAction>
@@ -17,7 +18,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -28,7 +28,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <functional>
 
 TfSprings *fSprings = nullptr;
 
@@ -65,46 +64,7 @@ private:
     TfSprings &m_window;
 };
 
-// The regional settings can change while the program runs; the window
-// follows them without a handler of its own for every event.
-class RegionalSettingsWatcher final : public QObject
-{
-public:
-    RegionalSettingsWatcher(QObject *parent, std::function<void()> changed)
-        : QObject(parent),
-          m_changed(std::move(changed))
-    {
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::LocaleChange)
-            m_changed();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_changed;
-};
-
-char32_t firstCodePoint(const QString &symbol)
-{
-    const QList<uint> codePoints = symbol.toUcs4();
-    return codePoints.isEmpty() ? U'\0' : static_cast<char32_t>(codePoints.front());
-}
-
-char separatorOf(const QString &symbol, char fallback)
-{
-    const char32_t codePoint = firstCodePoint(symbol);
-    return codePoint == U'\0' ? fallback : AsciiSeparator(codePoint, fallback);
-}
-
 } // namespace
-
-NumberFormat NumberFormatOf(const QLocale &locale)
-{
-    return {separatorOf(locale.decimalPoint(), '.'), separatorOf(locale.groupSeparator(), ',')};
-}
 
 TfSprings::TfSprings(QWidget *parent)
     : QMainWindow(parent)
@@ -116,7 +76,7 @@ TfSprings::TfSprings(QWidget *parent)
     bindControls();
     connectHandlers();
     readRegionalSettings();
-    installEventFilter(new RegionalSettingsWatcher(this, [this] { readRegionalSettings(); }));
+    WatchRegionalSettings(*this, [this] { readRegionalSettings(); });
 
     FormCreate();
 
@@ -204,7 +164,7 @@ void TfSprings::selectMenuBar()
     QCoreApplication::sendEvent(this, &altReleased);
 }
 
-void TfSprings::readRegionalSettings() { m_numberFormat = NumberFormatOf(QLocale::system()); }
+void TfSprings::readRegionalSettings() { m_numberFormat = UserNumberFormat(); }
 
 void TfSprings::FormCreate()
 {

@@ -24,7 +24,6 @@ class ImageWidget;
 class QAction;
 class QLabel;
 class QLineEdit;
-class QLocale;
 class QMenu;
 class QMenuBar;
 class QPushButton;
@@ -104,6 +103,3 @@ private:
 
 /** The program's main window, set as soon as its construction starts. */
 extern TfSprings *fSprings;
-
-/** The separators of @p locale as the number texts use them, ASCII only. */
-NumberFormat NumberFormatOf(const QLocale &locale);

@@ -5,6 +5,7 @@
 // taken from the regional settings.
 
 #include "CommandCase.h"
+#include "RegionalSettings.h"
 
 #include <QKeyEvent>
 #include <QLocale>

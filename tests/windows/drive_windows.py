@@ -9,11 +9,13 @@ clicks Calculate and reads the results back through the clipboard, draws a
 curve and compares the graph pixel for pixel with the Linux build's on the
 same screen, copies the texts of the "Invalid parameters" box and of the
 default error box, opens Help through a .pdf association the test registers,
-and calculates once more under German regional settings. On screens too
-small for the window at their density it checks that the window lies on the
-screen, that Enter presses Draw and that F10 selects the menu bar.
+changes the decimal symbol while the program runs as Control Panel does
+(with set_regional_symbols.exe), and calculates once more under German
+regional settings. On screens too small for the window at their density it
+checks that the window lies on the screen, that Enter presses Draw and that
+F10 selects the menu bar.
 
-Usage: drive_windows.py <zip> <native quivella> <wine-run> <work folder>
+Usage: drive_windows.py <zip> <native quivella> <wine-run> <set_regional_symbols.exe> <work folder>
 Exit code 0: passed, 1: failed.
 """
 
@@ -48,9 +50,10 @@ class Screen(linux.Session):
     # Windows keeps a window within the screen: room for the layout at 144 dpi.
     screen_size = "1920x1200x24"
 
-    def __init__(self, native, wine_run, work):
+    def __init__(self, native, wine_run, work, symbols_helper=None):
         super().__init__(native)
         self.wine_run = wine_run
+        self.symbols_helper = symbols_helper
         self.prefix = os.path.join(work, "prefix")
         self.dpi = DESIGN_DPI
 
@@ -258,7 +261,7 @@ def run(screen, exe):
     if asked.lower() != (folder + "\\Quivella.pdf").lower():
         raise Failure(f"Help opened {asked!r}, expected Quivella.pdf in {folder!r}")
     log(f"Help asked the shell to open {asked}")
-    screen.end_program()
+    change_symbols_while_running(screen, exe)
 
     screen.set_dpi(120, locale="de_DE.UTF-8")
     screen.start_windows_program(exe, locale="de_DE.UTF-8")
@@ -328,6 +331,22 @@ def check_small_screen(native, wine_run, work, exe, size, dpi):
         screen.stop()
 
 
+def change_symbols_while_running(screen, exe):
+    """The regional symbols changed and announced while the program runs, then a fresh start."""
+    screen.wine(screen.symbols_helper, ",", ".")
+    # Wine shows a running process the symbols of its own last SetLocaleInfo
+    # only, so quivella.exe still reads a point once it has answered the
+    # announcement; Windows would give it the comma. It must go on working.
+    calculate(screen, INPUTS, RESULTS)
+    log("after the announcement of a comma the running program calculated on")
+    screen.end_program()
+    screen.start_windows_program(exe)
+    screen.wait_for_main_window()
+    calculate(screen, GERMAN_INPUTS, GERMAN_RESULTS)
+    log("started afresh, it read and wrote numbers with the comma of the regional settings")
+    screen.end_program()
+
+
 def open_help(screen):
     """Help > Help; returns the file the shell was asked to open."""
     opened = screen.drive_c("opened.txt")
@@ -351,17 +370,17 @@ def register_pdf_viewer(screen):
 
 
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) != 6:
         print(__doc__, file=sys.stderr)
         return 2
-    zip_path, native, wine_run, work = sys.argv[1:]
+    zip_path, native, wine_run, symbols_helper, work = sys.argv[1:]
     work = os.path.abspath(work)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     with zipfile.ZipFile(zip_path) as archive:
         archive.extractall(os.path.join(work, "unzipped"))
     exe = os.path.join(work, "unzipped", "Quivella", "quivella.exe")
-    screen = Screen(native, os.path.abspath(wine_run), work)
+    screen = Screen(native, os.path.abspath(wine_run), work, os.path.abspath(symbols_helper))
     try:
         problem = screen.start_xvfb()
         if problem:
