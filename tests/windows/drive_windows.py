@@ -311,20 +311,31 @@ def check_small_screen(native, wine_run, work, exe, size, dpi):
         for edit, text in INPUTS:
             screen.enter(edit, text)
         screen.click_control(linux.EDITS["edGraphTimeEnd"])
-        shot = screen.screenshot()
-        before = screen.picture_rows(shot)
         screen.key("Tab", "Return")
-        linux.wait_for_new_picture(screen, "Enter on Draw to change the graph", before)
+        linux.poll_shot(screen, "Enter on Draw to draw the blue curve",
+                        lambda shot: linux.BLUE in shot.colours(screen.picture_rows(shot)))
+        if screen.visible_windows("^quivella$") or screen.visible_windows("^Invalid parameters$"):
+            raise Failure("Draw showed a box instead of only drawing the curve")
         log(f"{size}: Tab to Draw and Enter drew the curve")
 
-        # F10 selects the menu bar; Down opens its first menu.
+        # F10 selects the menu bar; Down opens its first menu. The program
+        # takes the keys in turn, as a person presses them.
         before = set(screen.program_windows())
         screen.key("F10")
+        time.sleep(0.5)
         screen.key("Down")
         poll("F10 and Down to open the File menu",
              lambda: screen.check_running() or [w for w in screen.program_windows() if w not in before])
         screen.key("Escape", "Escape")
         log(f"{size}: F10 and Down opened the File menu")
+    except (Failure, subprocess.TimeoutExpired):
+        if screen.app is not None:
+            log("the program said:\n" + screen.program_output())
+        if screen.xvfb is not None and screen.xvfb.poll() is None:
+            path = os.path.join(work, f"failure-{size}.png")
+            screen.screenshot().save_png(path, 0, 0, screen_width, screen_height)
+            log(f"screen at the failure: {path}")
+        raise
     finally:
         if screen.app is not None:
             screen.end_program()
@@ -345,6 +356,8 @@ def change_symbols_while_running(screen, exe):
     calculate(screen, GERMAN_INPUTS, GERMAN_RESULTS)
     log("started afresh, it read and wrote numbers with the comma of the regional settings")
     screen.end_program()
+    # The prefix keeps the settings; the checks after this one read points.
+    screen.wine(screen.symbols_helper, ".", ",")
 
 
 def open_help(screen):
@@ -391,6 +404,8 @@ def main():
         screen.reference = {dpi: linux_graph(screen, dpi) for dpi in (96, 120)}
         code = run(screen, exe)
         screen.stop()
+        # What follows runs on X servers of its own.
+        screen.app = None
         for size, dpi in SMALL_SCREENS:
             check_small_screen(native, os.path.abspath(wine_run), work, exe, size, dpi)
         log("PASS")
