@@ -82,7 +82,7 @@ package: deps
 # scripts/build-qt-windows builds once into the user's cache. The tools that
 # run during the build, and the help document, come from the native build.
 WINDOWS_BUILD_DIR ?= build-windows
-NATIVE_FOR_WINDOWS = quivella-icontool quivella_help quivella
+NATIVE_FOR_WINDOWS = quivella-icontool quivella_help quivella quivella_layout
 windows: configure
 	./scripts/install-deps --windows
 	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target $(NATIVE_FOR_WINDOWS)

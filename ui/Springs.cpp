@@ -5,6 +5,7 @@
 #include "Graph.h"
 #include "ImageWidget.h"
 #include "MessageBox.h"
+#include "QuivellaVersion.h"
 #include "ReadParameters.h"
 #include "RegionalSettings.h"
 #include "SpringsLayout.h"
@@ -39,7 +40,7 @@ constexpr auto AboutText =
     "Physics of springs:\n"
     "Damped motion of a vertical spring (Simple calculation of the spring stretch vs. time).\n"
     "\n"
-    "Version 1.0, written by the Quivella developers for physics classes, released December 2026.";
+    "Version " QUIVELLA_VERSION ", written by the Quivella developers for physics classes, released December 2026.";
 
 // Shows the model's results in the window's three read-only edits.
 class ResultEdits final : public ResultDisplay

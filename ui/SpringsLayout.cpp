@@ -5,6 +5,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -381,4 +384,37 @@ double FitToScreen(QMainWindow &window, QWidget &client, double dotsPerInch, con
     placed.moveTop(std::max(placed.top(), area.top()));
     window.move(placed.topLeft());
     return density;
+}
+
+QByteArray StoredLayoutJson()
+{
+    const auto kindName = [](Kind kind) {
+        switch (kind) {
+        case Kind::StaticText:
+            return "static text";
+        case Kind::Image:
+            return "image";
+        case Kind::Label:
+            return "label";
+        case Kind::Edit:
+            return "edit";
+        case Kind::Button:
+            return "button";
+        }
+        return "";
+    };
+    QJsonArray controls;
+    for (const Control &control : Controls) {
+        controls.append(QJsonObject{{"name", control.name},
+                                    {"kind", kindName(control.kind)},
+                                    {"left", control.left},
+                                    {"top", control.top},
+                                    {"width", control.width},
+                                    {"height", control.height}});
+    }
+    const QJsonObject layout{{"designDotsPerInch", DesignDotsPerInch},
+                             {"window", QJsonObject{{"left", WindowLeft}, {"top", WindowTop}}},
+                             {"client", QJsonObject{{"width", ClientWidth}, {"height", ClientHeight}}},
+                             {"controls", controls}};
+    return QJsonDocument(layout).toJson();
 }

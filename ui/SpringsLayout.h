@@ -4,6 +4,7 @@
 // The stored layout of the main window: every control with its place, size,
 // text, font and focus behaviour, designed at 120 pixels per inch.
 
+class QByteArray;
 class QMainWindow;
 class QMargins;
 class QRect;
@@ -35,3 +36,10 @@ void ScaleToDensity(QMainWindow &window, QWidget &client, double dotsPerInch);
  * Returns the density the window is laid out at.
  */
 double FitToScreen(QMainWindow &window, QWidget &client, double dotsPerInch, const QRect &area, const QMargins &frame);
+
+/**
+ * The stored layout as JSON, for tools outside the program that need its
+ * measures: the design density, the window's place, the client area's size
+ * and each control's name, kind and rectangle, at the design density.
+ */
+QByteArray StoredLayoutJson();

@@ -27,29 +27,11 @@ import tempfile
 import time
 import zlib
 
+# The stored layout, in client coordinates at the design density.
+from stored_layout import BUTTONS, CLIENT_SIZE, EDITS, IMAGE_POS, IMAGE_SIZE, WINDOW_POS  # noqa: F401
+
 TITLE = "Physics of springs"
 
-# The stored layout, in client coordinates at 120 dpi.
-WINDOW_POS = (114, 100)
-CLIENT_SIZE = (1397, 798)
-IMAGE_POS = (10, 60)
-IMAGE_SIZE = (1080, 680)
-EDITS = {
-    "edBlocMass": (1264, 60, 80, 33),
-    "edSpringConstant": (1264, 104, 80, 33),
-    "edSpringStretch0": (1264, 148, 80, 33),
-    "edPeriod": (1264, 192, 80, 33),
-    "edTimeConstant": (1264, 236, 80, 33),
-    "edCalcTime": (1264, 354, 80, 33),
-    "edSpringStretch": (1264, 398, 80, 33),
-    "edGraphTimeStart": (146, 758, 80, 33),
-    "edGraphTimeEnd": (406, 758, 80, 33),
-}
-BUTTONS = {
-    "btCalc": (1264, 472, 102, 31),
-    "btDraw": (996, 758, 94, 33),
-    "btClear": (872, 758, 94, 33),
-}
 RESULTS = ("edPeriod", "edTimeConstant", "edSpringStretch")
 
 WHITE = (255, 255, 255)

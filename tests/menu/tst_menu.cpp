@@ -5,6 +5,7 @@
 
 #include "BoxWatcher.h"
 #include "MainIcon.h"
+#include "QuivellaVersion.h"
 #include "Springs.h"
 
 #include <QAction>
@@ -108,7 +109,7 @@ void TestMenu::aboutShowsTheProgramAndItsVersion()
     QCOMPARE(lines.at(1),
              QStringLiteral("Damped motion of a vertical spring (Simple calculation of the spring stretch vs. time)."));
     QCOMPARE(lines.at(2), QString());
-    const QString version = QStringLiteral("Version 1.0,");
+    const QString version = QStringLiteral("Version " QUIVELLA_VERSION ",");
     QVERIFY2(lines.at(3).startsWith(version), qPrintable(lines.at(3)));
     // An authorship and release note follows the version.
     QVERIFY2(lines.at(3).size() > version.size() + 1, qPrintable(lines.at(3)));

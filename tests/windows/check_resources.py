@@ -3,7 +3,7 @@
 """Checks the resources of quivella.exe from the zip: the icon MAINICON in
 every drawn size, the version resource and the manifest.
 
-Usage: check_resources.py <zip> <work folder>
+Usage: check_resources.py <zip> <work folder> <version> <copyright line>
 Exit code 0: passed, 1: failed.
 """
 
@@ -15,8 +15,6 @@ import sys
 import zipfile
 
 SIZES = [16, 20, 24, 32, 40, 48, 128, 256]
-VERSION_STRINGS = {"ProductName": "Quivella", "FileDescription": "Physics of springs", "ProductVersion": "1.0",
-                   "FileVersion": "1.0", "LegalCopyright": "Copyright (C) 2026 The Quivella developers"}
 MANIFEST = [
     r'<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true</dpiAware>',
     r'<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">system</dpiAwareness>',
@@ -31,9 +29,14 @@ def resource(exe, *selection):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 5:
         print(__doc__, file=sys.stderr)
         return 2
+    version, copyright_line = sys.argv[3:]
+    major, minor = (version.split(".") + ["0"])[:2]
+    version_strings = {"ProductName": "Quivella", "FileDescription": "Physics of springs", "ProductVersion": version,
+                       "FileVersion": version, "LegalCopyright": copyright_line}
+    manifest_lines = MANIFEST + [f'name="Quivella" version="{major}.{minor}.0.0"']
     work = os.path.abspath(sys.argv[2])
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
@@ -51,19 +54,19 @@ def main():
         errors.append(f"MAINICON holds {found}, expected every size of {SIZES} in 32 bits")
 
     version = resource(exe, "--raw", "--type=version").decode("utf-16-le", errors="replace")
-    for key, value in VERSION_STRINGS.items():
+    for key, value in version_strings.items():
         if not re.search(re.escape(key) + r"\x00+" + re.escape(value) + r"\x00", version):
             errors.append(f"version resource: no {key} {value!r}")
 
     manifest = resource(exe, "--raw", "--type=24", "--name=1").decode("utf-8", errors="replace")
-    errors += [f"manifest lacks {line}" for line in MANIFEST if line not in manifest]
+    errors += [f"manifest lacks {line}" for line in manifest_lines if line not in manifest]
     if "permonitor" in manifest.lower():
         errors.append("the manifest asks for per-monitor awareness")
 
     for error in errors:
         print(f"FAIL: {error}")
     if not errors:
-        print(f"PASS: MAINICON in {len(SIZES)} sizes, version {VERSION_STRINGS['ProductVersion']}, manifest")
+        print(f"PASS: MAINICON in {len(SIZES)} sizes, version {version_strings['ProductVersion']}, manifest")
     return 1 if errors else 0
 
 

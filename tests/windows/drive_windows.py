@@ -29,9 +29,9 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import drive_window as linux  # noqa: E402  (the Linux end-to-end test's tools)
 from drive_window import Failure, log, poll  # noqa: E402
+from stored_layout import DESIGN_DPI  # noqa: E402
 
 TITLE = "^Physics of springs$"
-DESIGN_DPI = 120
 INPUTS = (("edBlocMass", "1"), ("edSpringConstant", "1"), ("edSpringStretch0", "0.1"), ("edCalcTime", "1"))
 RESULTS = (("edPeriod", "6.283"), ("edTimeConstant", "63.195"), ("edSpringStretch", "0.083"))
 GERMAN_INPUTS = (("edBlocMass", "1,5"), ("edSpringConstant", "1"), ("edSpringStretch0", "0,1"), ("edCalcTime", "1"))
