@@ -15,8 +15,7 @@ import statistics
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
-import drive_window  # noqa: E402  (its private Xvfb)
+import session as x11  # the tests' private Xvfb
 
 STARTUP_LIMIT = 1.3  # ratio of the medians
 ZIP_LIMIT_MIB = 12.0
@@ -45,7 +44,7 @@ def main():
         print(__doc__, file=sys.stderr)
         return 64
     springs, bare, zip_path, wine_run, prefix = args
-    session = drive_window.Session(springs)
+    session = x11.Session(springs)
     try:
         problem = session.start_xvfb()
         if problem:

@@ -24,8 +24,7 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from drive_window import Failure, Screenshot, Session, die_with_parent, log, poll  # noqa: E402
+from session import Failure, Session, die_with_parent, log, poll
 
 BACKGROUND_GAP = 3  # pixels of background at least between a caption and its edit
 
@@ -185,14 +184,14 @@ def check_program(root):
     entry = desktop_entry(root, "quivella")
     session = RootSession(root, entry)
     try:
-        session.start_display(("xdotool", "xwd"))
+        session.start_display(("xdotool", "import"))
         session.start_program()
         session.find_main_window()
         client = session.client
 
         # Wait for the first frame: the graph's frame drawn in black.
         def drawn():
-            shot = Screenshot(session.x("xwd", "-root", "-silent").stdout)
+            shot = session.screenshot()
             return shot if shot.at(client[0] + 10, client[1] + 60) == (0, 0, 0) else None
 
         shot = poll("the window to be drawn", drawn)

@@ -13,11 +13,10 @@ Exit code 0: passed, 1: failed (also when no X server can be started).
 
 import os
 import shutil
-import signal
-import subprocess
 import sys
 
-from drive_window import Failure, Session, log, poll
+from report import run_test
+from session import Session, poll
 
 # File name of the copy, caption its error box must show.
 NAMES = [
@@ -61,22 +60,15 @@ def error_box_caption(session, copy):
         session.app = None
 
 
-def run(session, program):
+def run(session, program, checks):
     session.start_display(("xdotool",))
-    failures = []
     for name, expected in NAMES:
         folder = os.path.join(session.temp, name + ".d")
         os.mkdir(folder)
         copy = os.path.join(folder, name)
         shutil.copy2(program, copy)
         caption = error_box_caption(session, copy)
-        if caption == expected:
-            log(f'{name}: the error box is captioned "{caption}"')
-        else:
-            failures.append(f'{name}: the error box is captioned "{caption}", expected "{expected}"')
-    if failures:
-        raise Failure("\n  ".join(failures))
-    return 0
+        checks.check(caption == expected, f'{name}: the error box is captioned "{expected}"', f'it is "{caption}"')
 
 
 def main():
@@ -85,22 +77,7 @@ def main():
         return 2
     program = os.path.abspath(sys.argv[1])
     session = Session(program)
-
-    def terminate(signum, frame):
-        raise Failure(f"stopped by signal {signum}")
-
-    signal.signal(signal.SIGTERM, terminate)
-    signal.signal(signal.SIGINT, terminate)
-    try:
-        code = run(session, program)
-        if code == 0:
-            log("PASS")
-        return code
-    except (Failure, subprocess.TimeoutExpired) as error:
-        log(f"FAIL: {error}")
-        return 1
-    finally:
-        session.stop()
+    return run_test(session, lambda checks: run(session, program, checks))
 
 
 if __name__ == "__main__":

@@ -9,7 +9,7 @@ Uninstall key, that the installed program starts from the shortcut's folder
 and finds its document there, that /D= chooses another folder, and that the
 uninstaller leaves nothing behind.
 
-Usage: install_windows.py <setup.exe> <wine-run> <work folder>
+Usage: install_windows.py <setup.exe> <wine-run> <work folder> <version>
 Exit code 0: passed, 1: failed.
 """
 
@@ -17,12 +17,11 @@ import glob
 import os
 import shutil
 import struct
-import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import drive_windows  # noqa: E402
-from drive_window import Failure, log, poll  # noqa: E402
+from report import run_test
+from session import Failure
+from wine import Screen, open_help, register_pdf_viewer
 
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quivella"
 FILES = {"quivella.exe", "Quivella.pdf", "COPYING", "uninstall.exe", "licenses"}
@@ -68,88 +67,80 @@ def run_setup(screen, *args):
     screen.wait_for_wine()  # the uninstaller runs on from a copy of itself
 
 
+def run(screen, checks, setup, version):
+    screen.wine("wineboot", "--init")
+    screen.wait_for_wine()
+    users = screen.drive_c("users", os.environ.get("USER") or "root")
+    if not os.path.isdir(users):
+        users = [u for u in glob.glob(screen.drive_c("users", "*")) if not u.endswith("Public")][0]
+
+    # The default folder, silently.
+    run_setup(screen, setup, "/S")
+    folder = os.path.join(users, "AppData", "Local", "Programs", "Quivella")
+    installed = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+    if not checks.check(set(installed) == FILES, f"installed into {folder}: {', '.join(sorted(FILES))}",
+                        f"it holds {installed}"):
+        raise Failure("nothing more to check without the installed program")
+    windows_folder = screen.wine("winepath", "-w", folder).stdout.decode().strip()
+
+    shortcut = os.path.join(users, "AppData", "Roaming", "Microsoft", "Windows", "Start Menu", "Programs",
+                            "Quivella.lnk")
+    working = shortcut_working_folder(shortcut) if os.path.isfile(shortcut) else None
+    checks.check((working or "").lower() == windows_folder.lower(),
+                 f"the Start-menu shortcut Quivella starts in {windows_folder}",
+                 f"{shortcut} starts in {working!r}" if working is not None else f"there is no {shortcut}")
+
+    values = registry_values(screen, UNINSTALL_KEY) or {}
+    expected = {"DisplayName": "Quivella", "DisplayVersion": version, "Publisher": "The Quivella developers",
+                "DisplayIcon": windows_folder + r"\quivella.exe,0",
+                "UninstallString": f'"{windows_folder}\\uninstall.exe"'}
+    wrong = {k: values.get(k) for k, v in expected.items() if (values.get(k) or "").lower() != v.lower()}
+    checks.check(not wrong and int(values.get("EstimatedSize", "0"), 0) >= 1000,
+                 "the uninstall entry names the program, its version, publisher, icon, uninstaller and size",
+                 f"wrong: {wrong}, size {values.get('EstimatedSize')}; all: {values}")
+
+    # The installed program, started in the shortcut's folder, finds its document there.
+    problem = screen.start_xvfb()
+    if problem:
+        raise Failure(f"no X server ({problem}); scripts/install-deps installs Xvfb")
+    register_pdf_viewer(screen)
+    screen.set_dpi(96)
+    screen.start_windows_program(os.path.join(folder, "quivella.exe"))
+    screen.wait_for_main_window()
+    asked = open_help(screen)
+    checks.check(asked.lower() == windows_folder.lower() + "\\quivella.pdf",
+                 "the installed program started and Help opened its document", f"it opened {asked!r}")
+    screen.end_program()
+
+    run_setup(screen, os.path.join(folder, "uninstall.exe"), "/S")
+    left = [p for p in (folder, shortcut) if os.path.exists(p)]
+    entry = registry_values(screen, UNINSTALL_KEY)
+    checks.check(not left and entry is None,
+                 "the uninstaller removed the files, the folder, the shortcut and the uninstall entry",
+                 f"it left {left} and the uninstall entry {entry}")
+
+    # Another folder with /D=, which takes the rest of the command line.
+    run_setup(screen, setup, "/S", r"/D=C:\Schule\Programme\Quivella")
+    chosen = screen.drive_c("Schule", "Programme", "Quivella")
+    installed = sorted(os.listdir(chosen)) if os.path.isdir(chosen) else []
+    if not checks.check(set(installed) == FILES, "/D= installed into C:\\Schule\\Programme\\Quivella",
+                        f"it holds {installed}"):
+        return
+    run_setup(screen, os.path.join(chosen, "uninstall.exe"), "/S")
+    checks.check(not os.path.exists(chosen) and os.path.isdir(screen.drive_c("Schule", "Programme")),
+                 "the uninstaller of a /D= install removed only its own folder")
+
+
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         print(__doc__, file=sys.stderr)
         return 2
-    setup, wine_run, work = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
+    setup, wine_run, work, version = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]), \
+        sys.argv[4]
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    screen = drive_windows.Screen("", wine_run, work)
-    try:
-        screen.wine("wineboot", "--init")
-        screen.wait_for_wine()
-        users = screen.drive_c("users", os.environ.get("USER") or "root")
-        if not os.path.isdir(users):
-            users = [u for u in glob.glob(screen.drive_c("users", "*")) if not u.endswith("Public")][0]
-
-        # The default folder, silently.
-        run_setup(screen, setup, "/S")
-        folder = os.path.join(users, "AppData", "Local", "Programs", "Quivella")
-        if not os.path.isdir(folder) or set(os.listdir(folder)) != FILES:
-            raise Failure(f"installed into {folder}: {os.listdir(folder) if os.path.isdir(folder) else 'nothing'}")
-        windows_folder = screen.wine("winepath", "-w", folder).stdout.decode().strip()
-        log(f"installed into {windows_folder}: {', '.join(sorted(FILES))}")
-
-        shortcut = os.path.join(users, "AppData", "Roaming", "Microsoft", "Windows", "Start Menu", "Programs",
-                                "Quivella.lnk")
-        if not os.path.isfile(shortcut):
-            raise Failure(f"no Start-menu shortcut {shortcut}")
-        working = shortcut_working_folder(shortcut)
-        if (working or "").lower() != windows_folder.lower():
-            raise Failure(f"the shortcut starts in {working!r}, expected {windows_folder!r}")
-        log(f"the Start-menu shortcut Quivella starts in {working}")
-
-        values = registry_values(screen, UNINSTALL_KEY) or {}
-        expected = {"DisplayName": "Quivella", "DisplayVersion": "1.0", "Publisher": "The Quivella developers",
-                    "DisplayIcon": windows_folder + r"\quivella.exe,0",
-                    "UninstallString": f'"{windows_folder}\\uninstall.exe"'}
-        wrong = {k: values.get(k) for k, v in expected.items() if (values.get(k) or "").lower() != v.lower()}
-        if wrong or int(values.get("EstimatedSize", "0"), 0) < 1000:
-            raise Failure(f"uninstall entry wrong: {wrong}, size {values.get('EstimatedSize')}; all: {values}")
-        log(f"uninstall entry: {', '.join(f'{k}={values[k]}' for k in sorted(values))}")
-
-        # The installed program, started in the shortcut's folder, finds its document there.
-        problem = screen.start_xvfb()
-        if problem:
-            raise Failure(f"no X server ({problem}); scripts/install-deps installs Xvfb")
-        drive_windows.register_pdf_viewer(screen)
-        screen.set_dpi(96)
-        screen.start_windows_program(os.path.join(folder, "quivella.exe"))
-        screen.wait_for_main_window()
-        asked = drive_windows.open_help(screen)
-        if asked.lower() != windows_folder.lower() + "\\quivella.pdf":
-            raise Failure(f"the installed program opened {asked!r}")
-        log(f"the installed program started and Help opened {asked}")
-        screen.end_program()
-
-        run_setup(screen, os.path.join(folder, "uninstall.exe"), "/S")
-        left = [p for p in (folder, shortcut) if os.path.exists(p)]
-        if left or registry_values(screen, UNINSTALL_KEY) is not None:
-            raise Failure(f"the uninstaller left {left} and the uninstall entry "
-                          f"{registry_values(screen, UNINSTALL_KEY)}")
-        log("the uninstaller removed the files, the folder, the shortcut and the uninstall entry")
-
-        # Another folder with /D=, which takes the rest of the command line.
-        run_setup(screen, setup, "/S", r"/D=C:\Schule\Programme\Quivella")
-        chosen = screen.drive_c("Schule", "Programme", "Quivella")
-        if not os.path.isdir(chosen) or set(os.listdir(chosen)) != FILES:
-            raise Failure(f"/D= installed into {chosen}: {os.listdir(chosen) if os.path.isdir(chosen) else 'nothing'}")
-        run_setup(screen, os.path.join(chosen, "uninstall.exe"), "/S")
-        if os.path.exists(chosen) or not os.path.isdir(screen.drive_c("Schule", "Programme")):
-            raise Failure("the uninstaller of a /D= install left its folder or removed the folder above it")
-        log("/D= installed into C:\\Schule\\Programme\\Quivella, and its uninstaller removed only that folder")
-        log("PASS")
-        return 0
-    except (Failure, subprocess.TimeoutExpired) as error:
-        log(f"FAIL: {error}")
-        if screen.app is not None:
-            log("the program said:\n" + screen.program_output())
-        return 1
-    finally:
-        if screen.app is not None:
-            screen.end_program()
-        screen.stop()
+    screen = Screen("", wine_run, work)
+    return run_test(screen, lambda checks: run(screen, checks, setup, version))
 
 
 if __name__ == "__main__":

@@ -18,8 +18,7 @@ import signal
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import drive_window as linux  # noqa: E402  (the Linux end-to-end test's X server)
+import session as x11
 
 WINESERVER = "/usr/lib/wine/wineserver"
 
@@ -29,7 +28,7 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     wine_run, prefix, program = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
-    session = linux.Session(program)
+    session = x11.Session(program)
     prefix_env = dict(os.environ, WINEPREFIX=prefix)
 
     # CTest ends a test that runs too long with SIGTERM; Wine and the server go with it.
@@ -47,7 +46,7 @@ def main():
         env = {key: value for key, value in os.environ.items() if not key.startswith("LC_")}
         env.update(LANG="en_US.UTF-8", DISPLAY=session.display)
         program_run = subprocess.Popen([wine_run, prefix, program, *sys.argv[4:]], env=env,
-                                       stdin=subprocess.DEVNULL, preexec_fn=linux.die_with_parent)
+                                       stdin=subprocess.DEVNULL, preexec_fn=x11.die_with_parent)
         try:
             return program_run.wait()
         finally:
