@@ -15,7 +15,7 @@ else
 BUILD_DIR ?= build
 endif
 
-.PHONY: all deps configure build run test test-debian13 bench fuzz check-format tidy install package clean
+.PHONY: all deps configure build run test test-debian13 bench fuzz check-format lint tidy install package clean
 .PHONY: windows test-windows bench-windows
 
 all: build
@@ -60,6 +60,10 @@ fuzz: configure
 
 check-format: deps
 	./scripts/check-format
+
+# shellcheck on every shell script, pyflakes on every Python file.
+lint: deps
+	./scripts/lint
 
 # Generated sources (moc, uic) must exist first, hence the full build.
 RUN_CLANG_TIDY ?= run-clang-tidy
