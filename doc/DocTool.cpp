@@ -25,7 +25,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 
 namespace {
@@ -45,10 +44,6 @@ const QList<SpringCase> SeriesCurves = {
 };
 constexpr double SeriesGraphStart = 0.0;
 constexpr double SeriesGraphEnd = 30.0;
-
-// The names the document uses for the curve colours, in the order the graph uses them.
-constexpr std::array<const char *, CurveColours.size()> CurveColourNames = {"blue",    "red",  "lime",
-                                                                            "fuchsia", "aqua", "green"};
 
 QString colourName(QRgb colour)
 {
