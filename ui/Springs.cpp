@@ -3,6 +3,7 @@
 
 #include "ErrorBox.h"
 #include "Graph.h"
+#include "GraphExport.h"
 #include "ImageWidget.h"
 #include "ReadParameters.h"
 #include "SpringsLayout.h"
@@ -184,6 +185,7 @@ TfSprings::TfSprings(QWidget *parent)
     ApplyStoredLayout(*this, *client);
     bindControls();
     connectHandlers();
+    AddGraphMenu(*this);
     readRegionalSettings();
     installEventFilter(new RegionalSettingsWatcher(this, [this] { readRegionalSettings(); }));
 
@@ -313,8 +315,17 @@ void TfSprings::btCalcClick()
 void TfSprings::btDrawClick()
 {
     RunCommand([this] {
-        if (readAndCalculate(false))
-            DrawCurve(*imDraw, GraphTimeStart, GraphTimeEnd, CurveIndex, StretchMax, TimeValues, StretchValues);
+        if (!readAndCalculate(false))
+            return;
+        const std::int32_t before = CurveIndex;
+        DrawCurve(*imDraw, GraphTimeStart, GraphTimeEnd, CurveIndex, StretchMax, TimeValues, StretchValues);
+        // A refused curve leaves the index as it was, and a fault while
+        // drawing never comes back here: neither is kept.
+        if (CurveIndex == before)
+            return;
+        DrawnCurves.push_back({static_cast<std::size_t>(CurveIndex), BlocMass, SpringConstant, SpringStretch0,
+                               GraphTimeStart, GraphTimeEnd, TimeValues, StretchValues});
+        mGraphCopyData->setEnabled(true);
     });
 }
 
@@ -323,6 +334,31 @@ void TfSprings::btClearClick()
     RunCommand([this] {
         DrawAxes(*imDraw);
         CurveIndex = -1;
+        // Moved from, so the samples' memory goes back at once.
+        DrawnCurves = std::vector<CurveRecord>();
+        mGraphCopyData->setEnabled(false);
+    });
+}
+
+void TfSprings::imDrawContextPopup(const QPoint &pos)
+{
+    RunCommand([this, pos] {
+        // The keyboard can ask more than once for the same menu.
+        if (!mGraph->isVisible())
+            mGraph->popup(imDraw->mapToGlobal(pos));
+    });
+}
+
+void TfSprings::mGraphCopyClick()
+{
+    RunCommand([this] { CopyPictureToClipboard(imDraw->picture()); });
+}
+
+void TfSprings::mGraphCopyDataClick()
+{
+    RunCommand([this] {
+        if (!DrawnCurves.empty())
+            CopyTextToClipboard(QString::fromStdString(CurveTableText(DrawnCurves, m_numberFormat.decimalSeparator)));
     });
 }
 

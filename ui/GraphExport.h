@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The graph's way out of the window: its context menu, with Copy graph
+// (the picture) and Copy data (the numbers of the curves drawn since the
+// last Clear), the same commands on shortcuts that work anywhere in the
+// window, and the keyboard's menu key and Shift+F10 to open the menu.
+// Everything goes to the clipboard; nothing is written to disk.
+
+class QImage;
+class QString;
+class TfSprings;
+
+/** Caption of the context menu's items, as the menu shows them. */
+inline constexpr const char *CopyGraphText = "Copy graph";
+inline constexpr const char *CopyDataText = "Copy data";
+
+/**
+ * Makes the graph's context menu mGraph of @p window with its items
+ * mGraphCopy (Ctrl+Shift+C) and mGraphCopyData (Ctrl+Shift+D, disabled
+ * until a curve is drawn) and binds them to the window's handlers.
+ */
+void AddGraphMenu(TfSprings &window);
+
+/** Puts @p picture on the clipboard as an image: PNG, and the platform's own bitmap format. */
+void CopyPictureToClipboard(const QImage &picture);
+
+/** Puts @p text on the clipboard as plain text. */
+void CopyTextToClipboard(const QString &text);
