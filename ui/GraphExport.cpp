@@ -109,10 +109,12 @@ void CopyPictureToClipboard(const QImage &picture)
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "PNG");
-    data->setData(QStringLiteral("image/png"), png);
 #ifdef Q_OS_WIN
-    // Windows programs look for PNG under the registered format "PNG".
-    data->setData(QStringLiteral("application/x-qt-windows-mime;value=\"PNG\""), png);
+    // Windows programs look for PNG under the clipboard format "PNG", and
+    // Qt registers a format of each name it is given.
+    data->setData(QStringLiteral("PNG"), png);
+#else
+    data->setData(QStringLiteral("image/png"), png);
 #endif
     QGuiApplication::clipboard()->setMimeData(data.release());
 }

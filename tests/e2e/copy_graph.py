@@ -13,6 +13,7 @@ Usage: copy_graph.py <path of quivella>
 Exit code 0: passed, 1: failed (also when no X server can be started).
 """
 
+import math
 import os
 import signal
 import struct
@@ -165,8 +166,13 @@ def parse_table(text, decimal):
     return curves
 
 
-def check_numbers(text, decimal, expected):
-    """The copied curves are the expected (colour, m, k, x0, t0, t1), each with the model's samples."""
+def check_numbers(text, decimal, expected, stretch_ulps=0):
+    """The copied curves are the expected (colour, m, k, x0, t0, t1), each with the model's samples.
+
+    The times are sums, the same in every build. The stretches are the same
+    doubles as the model's here, where the program and Python share the C
+    library's sine and exponential; another C library may round those
+    differently in the last bits, which stretch_ulps allows."""
     curves = parse_table(text, decimal)
     if len(curves) != len(expected):
         raise Failure(f"{len(curves)} curves copied, expected {len(expected)}")
@@ -175,7 +181,8 @@ def check_numbers(text, decimal, expected):
             raise Failure(f"a curve's heading says {values}, expected {[colour, m, k, x0, t0, t1]}")
         model = e2e.model_samples(m, k, x0, t0, t1)
         model += [(0.0, 0.0)] * (SAMPLES - len(model))  # samples the model did not reach hold 0
-        wrong = [i for i, (got, want) in enumerate(zip(samples, model)) if got != want]
+        wrong = [i for i, ((t, x), (model_t, model_x)) in enumerate(zip(samples, model))
+                 if t != model_t or abs(x - model_x) > stretch_ulps * math.ulp(model_x)]
         if wrong:
             i = wrong[0]
             raise Failure(f"the {colour} curve's samples differ from the model's in {len(wrong)} rows, "
@@ -184,33 +191,35 @@ def check_numbers(text, decimal, expected):
 
 # --- the program ---------------------------------------------------------------
 
+def open_menu(session, how, *args):
+    """Opens a popup by how(*args); returns (window, x, y, width, height) of the one popup that appeared."""
+    before = set(session.program_windows())
+    how(*args)
+
+    def popups():
+        new = [w for w in session.program_windows() if w not in before]
+        return new or None
+
+    menu = poll("the context menu to open", popups)
+    if len(menu) != 1:
+        raise Failure(f"{len(menu)} menus opened")
+    menu = menu[0]
+    x, y, width, height = session.geometry(menu)
+    poll("the menu to be drawn",
+         lambda: e2e.Screenshot(session.x("xwd", "-id", str(menu), "-silent").stdout).at(width // 2, height // 2)
+         != e2e.BLACK)
+    return menu, x, y, width, height
+
+
+def right_click(session, x, y):
+    session.x("xdotool", "mousemove", "--sync", str(x), str(y), "click", "3")
+
+
 class Copier(e2e.Session):
-    """A session that also knows the graph's context menu."""
+    """A session that can also put a text of its own on the clipboard."""
 
     def graph_origin(self):
         return (self.client[0] + e2e.IMAGE_POS[0], self.client[1] + e2e.IMAGE_POS[1])
-
-    def open_menu(self, how, *args):
-        """Opens a popup by how(*args); returns (window, x, y, width, height) of the one popup that appeared."""
-        before = set(self.program_windows())
-        how(*args)
-
-        def popups():
-            new = [w for w in self.program_windows() if w not in before]
-            return new or None
-
-        menu = poll("the context menu to open", popups)
-        if len(menu) != 1:
-            raise Failure(f"{len(menu)} menus opened")
-        menu = menu[0]
-        x, y, width, height = self.geometry(menu)
-        poll("the menu to be drawn",
-             lambda: e2e.Screenshot(self.x("xwd", "-id", str(menu), "-silent").stdout).at(width // 2, height // 2)
-             != e2e.BLACK)
-        return menu, x, y, width, height
-
-    def right_click(self, x, y):
-        self.x("xdotool", "mousemove", "--sync", str(x), str(y), "click", "3")
 
     def set_clipboard_text(self, text):
         """Takes the clipboard with a text of the test's own; xclip serves it until another owner takes it."""
@@ -247,7 +256,7 @@ def run(session):
     # A right-click on the graph opens its menu where the pointer is; its
     # first item copies the picture.
     click = (origin[0] + 300, origin[1] + 200)
-    menu, x, y, width, height = session.open_menu(session.right_click, *click)
+    menu, x, y, width, height = open_menu(session, right_click, session, *click)
     if (x, y) != click:
         raise Failure(f"the menu opened at ({x}, {y}), not at the click {click}")
     session.click(x + width // 2, y + height // 4)
@@ -273,7 +282,7 @@ def run(session):
 
     # The menu key opens the menu at the graph's corner; Down, Down, Return
     # choose Copy data.
-    menu, x, y, _, _ = session.open_menu(session.key, "Menu")
+    menu, x, y, _, _ = open_menu(session, session.key, "Menu")
     if (x, y) != origin:
         raise Failure(f"the menu key opened the menu at ({x}, {y}), not at the graph's corner {origin}")
     for key in ("Down", "Down", "Return"):
@@ -286,7 +295,7 @@ def run(session):
     log("menu key > Copy data: both curves' heading and 1000 samples, the model's doubles")
 
     # Shift+F10 opens the same menu; Escape closes it and copies nothing.
-    menu, x, y, _, _ = session.open_menu(session.key, "shift+F10")
+    menu, x, y, _, _ = open_menu(session, session.key, "shift+F10")
     if (x, y) != origin:
         raise Failure(f"Shift+F10 opened the menu at ({x}, {y}), not at the graph's corner {origin}")
     session.key("Escape")

@@ -122,6 +122,11 @@ private:
 void TestGraphExport::initTestCase()
 {
     QCOMPARE(QLocale::system().decimalPoint(), QString(QChar::fromLatin1(Decimal)));
+#ifdef Q_OS_WIN
+    // Qt sets the C library's locale from the environment on Linux only; on
+    // Windows the test takes the user's regional settings for it itself.
+    std::setlocale(LC_ALL, "");
+#endif
     // A number text that went through the C library would pick up its
     // locale; the test shows that it does not only where that locale is real.
     QVERIFY2(std::localeconv()->decimal_point == QByteArray(1, Decimal),

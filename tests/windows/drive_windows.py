@@ -7,11 +7,14 @@ from its own folder as Explorer would, at 96 and at 120 dpi (Wine's
 LogPixels), and checks its size at 144 dpi too. It types into the edits,
 clicks Calculate and reads the results back through the clipboard, draws a
 curve and compares the graph pixel for pixel with the Linux build's on the
-same screen, copies the texts of the "Invalid parameters" box and of the
+same screen, copies the graph and its numbers through the graph's context
+menu, its shortcuts, the menu key and Shift+F10 and reads them back from the
+X clipboard that Wine shares (the image as PNG and as the bitmap Windows
+offers, against the screen; the numbers against the spring model), copies the texts of the "Invalid parameters" box and of the
 default error box, opens Help through a .pdf association the test registers,
 and calculates once more under German regional settings.
 
-Usage: drive_windows.py <zip> <native quivella> <wine-run> <work folder>
+Usage: drive_windows.py <zip> <native quivella> <wine-run> <work folder> <clipboard-formats.exe>
 Exit code 0: passed, 1: failed.
 """
 
@@ -23,6 +26,7 @@ import time
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import copy_graph  # noqa: E402  (the Linux test of the graph's context menu)
 import drive_window as linux  # noqa: E402  (the Linux end-to-end test's tools)
 from drive_window import Failure, log, poll  # noqa: E402
 
@@ -239,6 +243,7 @@ def run(screen, exe):
     screen.end_program()
 
     check_window(screen, exe, 120, screen.reference[120])
+    check_copies(screen)
     screen.enter("edBlocMass", "")
     screen.press("btCalc")
     text = screen.copy_box("^Invalid parameters$")
@@ -267,6 +272,58 @@ def run(screen, exe):
     return 0
 
 
+def check_copies(screen):
+    """The graph's context menu after Draw with Calculate's inputs, at the design density."""
+    origin = (screen.client[0] + linux.IMAGE_POS[0], screen.client[1] + linux.IMAGE_POS[1])
+    size = linux.IMAGE_SIZE
+    shot = screen.screenshot()
+    # Windows programs find the picture as "PNG" and as a device-independent
+    # bitmap; Wine hands them to X as image/png and image/bmp.
+    screen.click_control(linux.EDITS["edBlocMass"])
+    screen.key("ctrl+shift+c")
+    copy_graph.wait_for_targets(screen, "the picture on the clipboard", lambda t: "image/png" in t)
+    copy_graph.check_image(screen, shot, origin, size, ("image/png", "image/bmp"))
+    # As a Windows program sees it: the registered format "PNG", which Word
+    # and LibreOffice paste, and the bitmap Windows itself offers.
+    png_file = screen.drive_c("clipboard.png")
+    result = subprocess.run([screen.wine_run, screen.prefix, screen.clipboard_formats, "PNG", r"C:\clipboard.png"],
+                            env=dict(os.environ, DISPLAY=screen.display), stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=STARTUP_TIMEOUT)
+    formats = result.stdout.decode(errors="replace").split()
+    if result.returncode != 0 or "PNG" not in formats or "CF_DIB" not in formats:
+        raise Failure(f"Windows programs find {formats} on the clipboard, not PNG and CF_DIB: "
+                      f"{result.stderr.decode(errors='replace')}")
+    with open(png_file, "rb") as f:
+        width, height, pixels = copy_graph.decode_png(f.read())
+    if (width, height) != size or pixels != copy_graph.screen_rgb(shot, *origin, *size):
+        raise Failure(f"the clipboard's PNG for Windows programs, {width} × {height}, is not the picture on the screen")
+    log(f"Ctrl+Shift+C: the graph as PNG and as a bitmap, pixel for pixel (Windows formats: {' '.join(formats)})")
+
+    click = (origin[0] + 300, origin[1] + 200)
+    menu, x, y, width, height = copy_graph.open_menu(screen, copy_graph.right_click, screen, *click)
+    screen.click(x + width // 2, y + 3 * height // 4)
+    screen.wait_for_window_gone(menu)
+    text = poll("the numbers on the clipboard",
+                lambda: (lambda t: t if t and t.startswith("Colour") else None)(screen.clipboard()))
+    # The cross-built widget tests show that the text gives back the
+    # program's own doubles; here they are compared with the model's as
+    # Python computes it, with the sine and exponential of another C library.
+    copy_graph.check_numbers(text, ".", [("blue", 1.0, 1.0, 0.1, 0.0, 10.0)], stretch_ulps=2)
+    log("right-click > Copy data: the curve's heading and 1000 samples, the model's to 2 units in the last place")
+
+    for keys in ("Menu", "shift+F10"):
+        menu, x, y, _, _ = copy_graph.open_menu(screen, screen.key, keys)
+        if (x, y) != origin:
+            raise Failure(f"{keys} opened the menu at ({x}, {y}), not at the graph's corner {origin}")
+        screen.key("Escape")
+        screen.wait_for_window_gone(menu)
+    screen.key("ctrl+shift+c")
+    copy_graph.wait_for_targets(screen, "the picture on the clipboard", lambda t: "image/png" in t)
+    screen.key("ctrl+shift+d")
+    poll("Ctrl+Shift+D to copy the numbers again", lambda: screen.clipboard() == text)
+    log("the menu key and Shift+F10 opened the menu at the graph; Ctrl+Shift+D copied the numbers")
+
+
 def open_help(screen):
     """Help > Help; returns the file the shell was asked to open."""
     opened = screen.drive_c("opened.txt")
@@ -290,10 +347,10 @@ def register_pdf_viewer(screen):
 
 
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) != 6:
         print(__doc__, file=sys.stderr)
         return 2
-    zip_path, native, wine_run, work = sys.argv[1:]
+    zip_path, native, wine_run, work, clipboard_formats = sys.argv[1:]
     work = os.path.abspath(work)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
@@ -301,6 +358,7 @@ def main():
         archive.extractall(os.path.join(work, "unzipped"))
     exe = os.path.join(work, "unzipped", "Quivella", "quivella.exe")
     screen = Screen(native, os.path.abspath(wine_run), work)
+    screen.clipboard_formats = os.path.abspath(clipboard_formats)
     try:
         problem = screen.start_xvfb()
         if problem:
