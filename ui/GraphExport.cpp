@@ -53,14 +53,13 @@ private:
     std::function<void()> m_open;
 };
 
-QAction *addItem(TfSprings &window, QMenu &menu, const char *name, const char *text, const QKeySequence &shortcut)
+QAction *addCommand(TfSprings &window, const char *name, const char *text, const QKeySequence &shortcut)
 {
-    auto *action = new QAction(QString::fromUtf8(text), &menu);
+    auto *action = new QAction(QString::fromUtf8(text), &window);
     action->setObjectName(QString::fromUtf8(name));
     action->setShortcut(shortcut);
-    menu.addAction(action);
-    // Added to the window too, so the shortcut works wherever the focus is
-    // in it, and not only while the menu is open.
+    // The window's own, so the shortcut works wherever the focus is in it,
+    // and not only while the menu is open.
     window.addAction(action);
     return action;
 }
@@ -69,13 +68,9 @@ QAction *addItem(TfSprings &window, QMenu &menu, const char *name, const char *t
 
 void AddGraphMenu(TfSprings &window)
 {
-    auto *menu = new QMenu(&window);
-    menu->setObjectName(QStringLiteral("mGraph"));
-    window.mGraph = menu;
-    window.mGraphCopy =
-        addItem(window, *menu, "mGraphCopy", CopyGraphText, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    window.mGraphCopy = addCommand(window, "mGraphCopy", CopyGraphText, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     window.mGraphCopyData =
-        addItem(window, *menu, "mGraphCopyData", CopyDataText, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+        addCommand(window, "mGraphCopyData", CopyDataText, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
     window.mGraphCopyData->setEnabled(false);
     QObject::connect(window.mGraphCopy, &QAction::triggered, &window, &TfSprings::mGraphCopyClick);
     QObject::connect(window.mGraphCopyData, &QAction::triggered, &window, &TfSprings::mGraphCopyDataClick);
@@ -97,6 +92,22 @@ void AddGraphMenu(TfSprings &window)
     window.installEventFilter(watcher);
     for (QWidget *widget : window.findChildren<QWidget *>())
         widget->installEventFilter(watcher);
+}
+
+void ShowGraphMenu(TfSprings &window, const QPoint &globalPos)
+{
+    if (!window.mGraph) {
+        // Made when first asked for, not with the window: a menu would add
+        // to the time the window takes to show, which the graph's commands
+        // do not need.
+        auto *menu = new QMenu(&window);
+        menu->setObjectName(QStringLiteral("mGraph"));
+        menu->addActions({window.mGraphCopy, window.mGraphCopyData});
+        window.mGraph = menu;
+    }
+    // The keyboard can ask more than once for the same menu.
+    if (!window.mGraph->isVisible())
+        window.mGraph->popup(globalPos);
 }
 
 void CopyPictureToClipboard(const QImage &picture)

@@ -8,6 +8,7 @@
 // Everything goes to the clipboard; nothing is written to disk.
 
 class QImage;
+class QPoint;
 class QString;
 class TfSprings;
 
@@ -16,11 +17,15 @@ inline constexpr const char *CopyGraphText = "Copy graph";
 inline constexpr const char *CopyDataText = "Copy data";
 
 /**
- * Makes the graph's context menu mGraph of @p window with its items
- * mGraphCopy (Ctrl+Shift+C) and mGraphCopyData (Ctrl+Shift+D, disabled
- * until a curve is drawn) and binds them to the window's handlers.
+ * Gives @p window the commands of the graph's context menu, mGraphCopy
+ * (Ctrl+Shift+C) and mGraphCopyData (Ctrl+Shift+D, disabled until a curve
+ * is drawn), bound to its handlers, and the ways to open the menu: a
+ * right-click on the graph, the menu key and Shift+F10.
  */
 void AddGraphMenu(TfSprings &window);
+
+/** Opens the graph's context menu mGraph at @p globalPos, unless it is open; makes it the first time. */
+void ShowGraphMenu(TfSprings &window, const QPoint &globalPos);
 
 /** Puts @p picture on the clipboard as an image: PNG, and the platform's own bitmap format. */
 void CopyPictureToClipboard(const QImage &picture);

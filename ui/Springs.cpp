@@ -342,11 +342,7 @@ void TfSprings::btClearClick()
 
 void TfSprings::imDrawContextPopup(const QPoint &pos)
 {
-    RunCommand([this, pos] {
-        // The keyboard can ask more than once for the same menu.
-        if (!mGraph->isVisible())
-            mGraph->popup(imDraw->mapToGlobal(pos));
-    });
+    RunCommand([this, pos] { ShowGraphMenu(*this, imDraw->mapToGlobal(pos)); });
 }
 
 void TfSprings::mGraphCopyClick()

@@ -64,7 +64,7 @@ public:
     QPushButton *btCalc = nullptr;
     QPushButton *btDraw = nullptr;
     QPushButton *btClear = nullptr;
-    QMenu *mGraph = nullptr; // the graph's context menu, made by AddGraphMenu
+    QMenu *mGraph = nullptr; // the graph's context menu, made when first opened
     QAction *mGraphCopy = nullptr;
     QAction *mGraphCopyData = nullptr;
 
