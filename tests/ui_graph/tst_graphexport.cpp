@@ -162,7 +162,7 @@ QList<BoxRecord> TestGraphExport::draw(const Inputs &inputs)
     m_window->edGraphTimeStart->setText(typed(inputs.start));
     m_window->edGraphTimeEnd->setText(typed(inputs.end));
     QTest::mouseClick(m_window->btDraw, Qt::LeftButton);
-    const QList<BoxRecord> boxes = m_watcher->take();
+    QList<BoxRecord> boxes = m_watcher->take();
     // Shortcuts reach the window once it is active again after a box.
     if (!boxes.isEmpty()) {
         m_window->activateWindow();
@@ -270,7 +270,7 @@ void TestGraphExport::copyDataGivesTheSamples()
             QVERIFY2(sameBits(readNumber(rows[p + 1][value], ok), parameters[p]) && ok, qPrintable(rows[p + 1][value]));
         }
         for (std::size_t i = 0; i < SampleCount; ++i) {
-            const QStringList &row = rows[qsizetype(CurveTableHeadingRows + i)];
+            const QStringList &row = rows[qsizetype(CurveTableHeadingRows) + qsizetype(i)];
             for (const auto &[cell, expected] : {std::pair{row[label], times[c][i]}, {row[value], stretches[c][i]}}) {
                 bool ok = false;
                 const double read = readNumber(cell, ok);
