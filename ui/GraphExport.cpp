@@ -114,19 +114,14 @@ void CopyPictureToClipboard(const QImage &picture)
 {
     auto data = std::make_unique<QMimeData>();
     // Qt offers an image as the platform's bitmap (a DIB on Windows, BMP and
-    // more on X11 and Wayland) and, except on Windows, as PNG.
+    // more on X11 and Wayland) and, except on Windows, as PNG. The PNG is
+    // given as well, under the name each platform's programs look for.
     data->setImageData(picture);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "PNG");
-#ifdef Q_OS_WIN
-    // Windows programs look for PNG under the clipboard format "PNG", and
-    // Qt registers a format of each name it is given.
-    data->setData(QStringLiteral("PNG"), png);
-#else
-    data->setData(QStringLiteral("image/png"), png);
-#endif
+    data->setData(QString::fromLatin1(PngClipboardFormat), png);
     QGuiApplication::clipboard()->setMimeData(data.release());
 }
 

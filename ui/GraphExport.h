@@ -7,10 +7,24 @@
 // window, and the keyboard's menu key and Shift+F10 to open the menu.
 // Everything goes to the clipboard; nothing is written to disk.
 
+#include <QtGlobal>
+
 class QImage;
 class QPoint;
 class QString;
 class TfSprings;
+
+/**
+ * The clipboard format of the PNG that Copy graph offers besides the image
+ * itself: Windows programs look for it under the registered format "PNG",
+ * others under its MIME type. Qt registers a Windows format of each name it
+ * is given.
+ */
+#ifdef Q_OS_WIN
+inline constexpr const char *PngClipboardFormat = "PNG";
+#else
+inline constexpr const char *PngClipboardFormat = "image/png";
+#endif
 
 /** Caption of the context menu's items, as the menu shows them. */
 inline constexpr const char *CopyGraphText = "Copy graph";

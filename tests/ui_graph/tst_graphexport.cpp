@@ -185,8 +185,8 @@ void TestGraphExport::verifyClipboardImage(const QImage &expected)
     QVERIFY(data->hasImage());
     QCOMPARE(data->imageData().value<QImage>().convertToFormat(expected.format()), expected);
     // The PNG that other programs paste, decoded: every pixel the same.
-    QVERIFY(data->hasFormat(QStringLiteral("image/png")));
-    const QImage png = QImage::fromData(data->data(QStringLiteral("image/png")), "PNG");
+    QVERIFY(data->hasFormat(QString::fromLatin1(PngClipboardFormat)));
+    const QImage png = QImage::fromData(data->data(QString::fromLatin1(PngClipboardFormat)), "PNG");
     QCOMPARE(png.size(), expected.size());
     QCOMPARE(png.convertToFormat(expected.format()), expected);
 }
