@@ -79,9 +79,9 @@ void AddGraphMenu(TfSprings &window)
     QObject::connect(window.imDraw, &QWidget::customContextMenuRequested, &window, &TfSprings::imDrawContextPopup);
 
     // From the keyboard the menu opens at the graph's top-left corner. Some
-    // platforms turn the menu key into a request for a context menu, others
-    // pass it on as a key, and Shift+F10 is a request on Windows only: each
-    // way reaches the same handler, which opens the menu once.
+    // platforms turn the menu key into a request for a context menu as well
+    // as a key, Windows does so with Shift+F10 too: each way reaches the
+    // same handler, which opens the menu once.
     const auto openAtGraph = [&window] { window.imDrawContextPopup(QPoint(0, 0)); };
     auto *keyboardMenu = new QAction(&window);
     keyboardMenu->setObjectName(QStringLiteral("mGraphKeyboard"));
