@@ -362,8 +362,10 @@ void TestGraphExport::menuOpens()
     }
     }
 
+    // A popup opens and closes while its event is handled.
     QMenu *menu = m_window->mGraph;
-    QTRY_COMPARE(QApplication::activePopupWidget(), menu);
+    QVERIFY(menu);
+    QCOMPARE(QApplication::activePopupWidget(), menu);
     QCOMPARE(menu->pos(), m_window->imDraw->mapToGlobal(at));
     const QList<QAction *> items = menu->actions();
     QCOMPARE(items.size(), 2);
@@ -378,7 +380,7 @@ void TestGraphExport::menuOpens()
     QCOMPARE(QApplication::activePopupWidget(), menu);
 
     QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(items[0]).center());
-    QTRY_VERIFY(!menu->isVisible());
+    QVERIFY(!menu->isVisible());
     verifyClipboardImage(shown);
     QCOMPARE(QApplication::focusWidget(), focus);
 }
@@ -407,7 +409,8 @@ void TestGraphExport::rightClickElsewhere()
     const QPoint pos = control == QStringLiteral("fSpringsClient") ? QPoint(700, 770) : widget->rect().center();
     QVERIFY(widget->childAt(pos) == nullptr || widget->childAt(pos)->parentWidget() == widget);
 
-    // An edit's menu runs its own event loop; it is looked at and closed from there.
+    // A menu opens while the click is handled and stays open; the watch
+    // writes down what it offers and closes it.
     QStringList seen;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&seen] {
@@ -420,7 +423,9 @@ void TestGraphExport::rightClickElsewhere()
     });
     watch.start(10);
     QTest::mouseClick(m_window->windowHandle(), Qt::RightButton, {}, inWindow(widget, pos));
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    if (ownMenu)
+        (void)QTest::qWaitFor([&seen] { return !seen.isEmpty(); });
     watch.stop();
 
     QVERIFY2(!seen.contains(QStringLiteral("mGraph")), qPrintable(seen.join(u'|')));
