@@ -25,7 +25,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 
 namespace {
@@ -43,12 +42,12 @@ const QList<SpringCase> SeriesCurves = {
     {1.0, 4.0, 0.1, 0.0, {}, {}, {}},
     {1.0, 1.0, 0.05, 0.0, {}, {}, {}},
 };
+// Where the figure of the graph's context menu has it opened: on the first
+// swing of the worked example's curve.
+constexpr QPoint ContextMenuAt(230, 150);
+
 constexpr double SeriesGraphStart = 0.0;
 constexpr double SeriesGraphEnd = 30.0;
-
-// The names the document uses for the curve colours, in the order the graph uses them.
-constexpr std::array<const char *, CurveColours.size()> CurveColourNames = {"blue",    "red",  "lime",
-                                                                            "fuchsia", "aqua", "green"};
 
 QString colourName(QRgb colour)
 {
@@ -194,6 +193,10 @@ int main(int argc, char *argv[])
     values.insert(QStringLiteral("seriesEnd"), number(SeriesGraphEnd));
 
     pictures.insert(QStringLiteral("window.png"), WindowPicture(WorkedExample, ExampleGraphStart, ExampleGraphEnd));
+    const QImage contextMenu = ContextMenuPicture(WorkedExample, ExampleGraphStart, ExampleGraphEnd, ContextMenuAt);
+    pictures.insert(QStringLiteral("context-menu.png"), contextMenu);
+    // At the size it has on the screen, at the density the document is laid out at.
+    values.insert(QStringLiteral("contextMenuWidth"), QString::number(contextMenu.width()));
     if (!boxes.isEmpty())
         return fail(QStringLiteral("the program refused an example: %1").arg(boxes.join(QStringLiteral("; "))));
     values.insert(QStringLiteral("exampleGraphStart"), number(ExampleGraphStart));

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
 #include <QWidget>
 
 #include <cstdint>
@@ -42,6 +44,22 @@ void prepareGraph(ImageWidget &graph)
 QString numberText(double value, QChar decimalSeparator)
 {
     return QString::number(value, 'g', 15).replace(u'.', decimalSeparator);
+}
+
+// The window after Calculate and Draw with the spring's parameters, shown.
+void showCalculated(TfSprings &window, const SpringCase &spring, double start, double end)
+{
+    const QChar separator = QChar::fromLatin1(window.numberFormat().decimalSeparator);
+    window.edBlocMass->setText(numberText(spring.mass, separator));
+    window.edSpringConstant->setText(numberText(spring.springConstant, separator));
+    window.edSpringStretch0->setText(numberText(spring.stretch0, separator));
+    window.edCalcTime->setText(numberText(spring.time, separator));
+    window.edGraphTimeStart->setText(numberText(start, separator));
+    window.edGraphTimeEnd->setText(numberText(end, separator));
+    window.btCalcClick();
+    window.btDrawClick();
+    window.show();
+    QApplication::processEvents();
 }
 
 } // namespace
@@ -85,19 +103,27 @@ QImage CurvesGraphPicture(const QList<SpringCase> &curves, double start, double 
 QImage WindowPicture(const SpringCase &spring, double start, double end)
 {
     TfSprings window;
-    const QChar separator = QChar::fromLatin1(window.numberFormat().decimalSeparator);
-    window.edBlocMass->setText(numberText(spring.mass, separator));
-    window.edSpringConstant->setText(numberText(spring.springConstant, separator));
-    window.edSpringStretch0->setText(numberText(spring.stretch0, separator));
-    window.edCalcTime->setText(numberText(spring.time, separator));
-    window.edGraphTimeStart->setText(numberText(start, separator));
-    window.edGraphTimeEnd->setText(numberText(end, separator));
-    window.btCalcClick();
-    window.btDrawClick();
-    window.show();
-    QApplication::processEvents();
+    showCalculated(window, spring, start, end);
     // No blinking text cursor in the picture.
     if (QWidget *focus = QApplication::focusWidget())
         focus->clearFocus();
     return window.grab().toImage();
+}
+
+QImage ContextMenuPicture(const SpringCase &spring, double start, double end, QPoint at)
+{
+    TfSprings window;
+    showCalculated(window, spring, start, end);
+    window.imDrawContextPopup(at);
+    QApplication::processEvents();
+    // The menu is a window of its own; it is drawn over the graph where it opened.
+    QImage picture = window.imDraw->grab().toImage();
+    const QImage menu = window.mGraph->grab().toImage();
+    window.mGraph->close();
+    QPainter painter(&picture);
+    painter.drawImage(window.imDraw->mapFromGlobal(window.mGraph->pos()), menu);
+    painter.end();
+    // The menu, the curve around it and the stretch axis, not the whole graph.
+    const QRect around(QPoint(40, at.y() - 100), QSize(at.x() - 40 + menu.width() + 60, menu.height() + 170));
+    return picture.copy(around.intersected(picture.rect()));
 }

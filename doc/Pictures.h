@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QPoint>
 #include <QRgb>
 #include <QString>
 
@@ -43,3 +44,10 @@ QImage CurvesGraphPicture(const QList<SpringCase> &curves, double start, double 
 
 /** The main window after Calculate and Draw with @p spring over [@p start, @p end]. */
 QImage WindowPicture(const SpringCase &spring, double start, double end);
+
+/**
+ * Part of the graph after Draw with @p spring over [@p start, @p end], with
+ * the graph's context menu open where a right-click at @p at (in the
+ * graph's coordinates) opens it.
+ */
+QImage ContextMenuPicture(const SpringCase &spring, double start, double end, QPoint at);

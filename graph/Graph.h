@@ -19,6 +19,11 @@ inline constexpr std::array<QRgb, 6> CurveColours = {
     0xFF0000FF, 0xFFFF0000, 0xFF00FF00, 0xFFFF00FF, 0xFF00FFFF, 0xFF008000,
 };
 
+/** The names of the curve colours, in the same order, as the help document and the copied data give them. */
+inline constexpr std::array<const char *, CurveColours.size()> CurveColourNames = {
+    "blue", "red", "lime", "fuchsia", "aqua", "green",
+};
+
 /** Caption and text of the box that refuses a curve too large for the scale. */
 inline constexpr const char *DrawingErrorCaption = "Drawing error";
 inline constexpr const char *DrawingErrorText = "Curve will not fit on drawing area!";

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -149,4 +150,32 @@ std::string FormatExponent(double value, int precision, char decimalSeparator)
         text += std::to_string(std::abs(d.exponent));
     }
     return text;
+}
+
+std::string FormatShortest(double value, char decimalSeparator)
+{
+    // std::to_chars with no format gives the shortest digits that read back
+    // as the same double, locale-free; only the decimal point and the
+    // exponent's spelling are made the program's own.
+    char buffer[64];
+    const auto converted = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const std::string_view text(buffer, static_cast<std::size_t>(converted.ptr - buffer));
+
+    const std::size_t e = text.find('e');
+    std::string result;
+    result.reserve(text.size());
+    for (const char c : text.substr(0, e))
+        result += c == '.' ? decimalSeparator : c;
+    if (e != std::string_view::npos) {
+        result += 'E';
+        std::size_t pos = e + 1;
+        if (text[pos] == '-')
+            result += '-';
+        if (text[pos] == '-' || text[pos] == '+')
+            ++pos;
+        while (pos + 1 < text.size() && text[pos] == '0')
+            ++pos;
+        result += text.substr(pos);
+    }
+    return result;
 }

@@ -20,3 +20,9 @@ std::string FormatGeneral(double value, char decimalSeparator);
 
 /** Exponent text with @p precision significant digits (2 … 15), such as 4.00E-4. */
 std::string FormatExponent(double value, int precision, char decimalSeparator);
+
+/**
+ * The shortest text that reads back as exactly @p value, with @p decimalSeparator and no grouping: plain or
+ * with an exponent (such as 1.5E-5), whichever is shorter.
+ */
+std::string FormatShortest(double value, char decimalSeparator);

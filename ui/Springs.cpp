@@ -3,6 +3,7 @@
 
 #include "ErrorBox.h"
 #include "Graph.h"
+#include "GraphExport.h"
 #include "ImageWidget.h"
 #include "MessageBox.h"
 #include "QuivellaVersion.h"
@@ -76,6 +77,7 @@ TfSprings::TfSprings(QWidget *parent)
     ApplyStoredLayout(*this, *client);
     bindControls();
     connectHandlers();
+    AddGraphMenu(*this);
     readRegionalSettings();
     WatchRegionalSettings(*this, [this] { readRegionalSettings(); });
 
@@ -232,8 +234,17 @@ void TfSprings::btCalcClick()
 void TfSprings::btDrawClick()
 {
     RunCommand([this] {
-        if (readAndCalculate(false))
-            DrawCurve(*imDraw, GraphTimeStart, GraphTimeEnd, CurveIndex, StretchMax, TimeValues, StretchValues);
+        if (!readAndCalculate(false))
+            return;
+        const std::int32_t before = CurveIndex;
+        DrawCurve(*imDraw, GraphTimeStart, GraphTimeEnd, CurveIndex, StretchMax, TimeValues, StretchValues);
+        // A refused curve leaves the index as it was, and a fault while
+        // drawing never comes back here: neither is kept.
+        if (CurveIndex == before)
+            return;
+        DrawnCurves.push_back({static_cast<std::size_t>(CurveIndex), BlocMass, SpringConstant, SpringStretch0,
+                               GraphTimeStart, GraphTimeEnd, TimeValues, StretchValues});
+        mGraphCopyData->setEnabled(true);
     });
 }
 
@@ -242,6 +253,27 @@ void TfSprings::btClearClick()
     RunCommand([this] {
         DrawAxes(*imDraw);
         CurveIndex = -1;
+        // Moved from, so the samples' memory goes back at once.
+        DrawnCurves = std::vector<CurveRecord>();
+        mGraphCopyData->setEnabled(false);
+    });
+}
+
+void TfSprings::imDrawContextPopup(const QPoint &pos)
+{
+    RunCommand([this, pos] { ShowGraphMenu(*this, imDraw->mapToGlobal(pos)); });
+}
+
+void TfSprings::mGraphCopyClick()
+{
+    RunCommand([this] { CopyPictureToClipboard(imDraw->picture()); });
+}
+
+void TfSprings::mGraphCopyDataClick()
+{
+    RunCommand([this] {
+        if (!DrawnCurves.empty())
+            CopyTextToClipboard(QString::fromStdString(CurveTableText(DrawnCurves, m_numberFormat.decimalSeparator)));
     });
 }
 

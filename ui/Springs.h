@@ -10,15 +10,19 @@
 //  - Draw reads the parameters in graph mode, runs the model over the graph
 //    interval and plots the samples (DrawCurve) over the curves already there;
 //  - Clear redraws the empty axes (DrawAxes) and starts a new series;
+//  - the graph's context menu (GraphExport) copies the picture, or the
+//    numbers of the curves drawn since Clear (CurveTable), to the clipboard;
 //  - the menu ends the program, opens the help document, shows About.
 // The plain routines reach the window through the global fSprings.
 
+#include "CurveTable.h"
 #include "NumberText.h"
 #include "SpringModel.h"
 
 #include <QMainWindow>
 
 #include <cstdint>
+#include <vector>
 
 class ImageWidget;
 class QAction;
@@ -26,6 +30,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
+class QPoint;
 class QPushButton;
 
 class TfSprings : public QMainWindow
@@ -58,6 +63,9 @@ public:
     QPushButton *btCalc = nullptr;
     QPushButton *btDraw = nullptr;
     QPushButton *btClear = nullptr;
+    QMenu *mGraph = nullptr; // the graph's context menu, made when first opened
+    QAction *mGraphCopy = nullptr;
+    QAction *mGraphCopyData = nullptr;
 
     // State of the running program.
     std::int32_t CurveIndex = 0; // colour of the last curve drawn; -1: none since start or Clear
@@ -70,6 +78,9 @@ public:
     double StretchMax = 0.0;     // m: largest absolute stretch of the first curve of the series
     TArray TimeValues;           // s
     TArray StretchValues;        // m
+
+    // Every curve drawn since start or the last Clear, for Copy data.
+    std::vector<CurveRecord> DrawnCurves;
 
     /** The separators of the user's regional settings, as the number texts use them. */
     const NumberFormat &numberFormat() const { return m_numberFormat; }
@@ -86,6 +97,10 @@ public Q_SLOTS:
     void edSpringConstantChange();
     void edSpringStretch0Change();
     void edCalcTimeChange();
+    /** Opens the graph's context menu at @p pos, in the graph's coordinates. */
+    void imDrawContextPopup(const QPoint &pos);
+    void mGraphCopyClick();
+    void mGraphCopyDataClick();
 
 private:
     void bindControls();

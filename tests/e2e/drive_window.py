@@ -15,45 +15,16 @@ With QUIVELLA_SAVE_SCREENSHOT=<file.png> the window after two curves is
 saved there, cropped to the window.
 """
 
-import math
 import os
 import subprocess
 import sys
 
 from report import run_test
 from session import BLACK, BLUE, RED, TIMEOUT, TITLE, WHITE, Failure, Session, log, poll_shot, wait_for_new_picture
+from spring_model import curve_pixels, model_samples
 from stored_layout import CLIENT_SIZE, IMAGE_SIZE
 
 RESULTS = ("edPeriod", "edTimeConstant", "edSpringStretch")
-
-
-# --- the spring model, as the program computes it -------------------------
-
-def model_samples(m, k, x0, t0, t1):
-    """The 1000 (time, stretch) samples of the Draw command."""
-    tau = (math.sqrt(m / k) * -62.83185307179586) / -0.994252273343867
-    step = (t1 - t0) / 1000
-    samples = []
-    t = t0
-    for _ in range(1000):
-        x = math.sin(math.sqrt(k / m) * t) * (math.exp((-t) / tau) * x0)
-        samples.append((t, x))
-        t = t + step
-        if t >= t1:
-            break
-    return samples
-
-
-def curve_pixels(samples, t0, t1, stretch_max):
-    """The picture coordinates of each sample at the stored image size."""
-    w, h = IMAGE_SIZE
-    zero_row = (h - 40) // 2
-    points = []
-    for t, x in samples:
-        px = round(float(w - 80) * ((t - t0) / (t1 - t0)) + 70.0)  # round() ties to even
-        py = zero_row - round(float(h - 80) * (x / (2.0 * stretch_max)))
-        points.append((px, py))
-    return points
 
 
 # --- checks -----------------------------------------------------------------

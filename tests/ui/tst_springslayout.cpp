@@ -12,6 +12,8 @@
 #include <QAccessible>
 #include <QAction>
 #include <QFileInfo>
+#include <QHash>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -311,9 +313,15 @@ void TestSpringsLayout::menu()
 
 void TestSpringsLayout::noShortcutsAcceleratorsOrDefaults()
 {
+    // The graph's context menu and the keys that open it have the window's only shortcuts.
+    const QHash<QString, QList<QKeySequence>> graphShortcuts = {
+        {QStringLiteral("mGraphCopy"), {QKeySequence(QStringLiteral("Ctrl+Shift+C"))}},
+        {QStringLiteral("mGraphCopyData"), {QKeySequence(QStringLiteral("Ctrl+Shift+D"))}},
+        {QStringLiteral("mGraphKeyboard"), {QKeySequence(Qt::Key_Menu), QKeySequence(QStringLiteral("Shift+F10"))}},
+    };
     for (const QAction *action : m_window->findChildren<QAction *>()) {
         const QByteArray name = action->objectName().toUtf8() + " " + action->text().toUtf8();
-        QVERIFY2(action->shortcuts().isEmpty(), name);
+        QVERIFY2(action->shortcuts() == graphShortcuts.value(action->objectName()), name);
         QVERIFY2(!action->text().contains(u'&'), name);
     }
     for (const QMenu *menu : m_window->findChildren<QMenu *>())

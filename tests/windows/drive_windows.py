@@ -7,7 +7,10 @@ from its own folder as Explorer would, at 96 and at 120 dpi (Wine's
 LogPixels), and checks its size at 144 dpi too. It types into the edits,
 clicks Calculate and reads the results back through the clipboard, draws a
 curve and compares the graph pixel for pixel with the Linux build's on the
-same screen, copies the texts of the "Invalid parameters" box and of the
+same screen, copies the graph and its numbers through the graph's context
+menu, its shortcuts, the menu key and Shift+F10 and reads them back from the
+X clipboard that Wine shares (the image as PNG and as the bitmap Windows
+offers, against the screen; the numbers against the spring model), copies the texts of the "Invalid parameters" box and of the
 default error box, opens Help through a .pdf association the test registers,
 changes the decimal symbol while the program runs as Control Panel does
 (with set_regional_symbols.exe), and calculates once more under German
@@ -16,15 +19,18 @@ checks that the window lies on the screen, that Enter presses Draw and that
 F10 selects the menu bar.
 
 Usage: drive_windows.py <zip> <native quivella> <wine-run> <set_regional_symbols.exe> <work folder>
+       <clipboard-formats.exe>
 Exit code 0: passed, 1: failed.
 """
 
 import os
 import shutil
+import subprocess
 import sys
 import time
 import zipfile
 
+import clipboard
 import session as linux
 from report import run_test
 from session import Failure, log, poll
@@ -100,6 +106,7 @@ def run(screen, checks, exe):
     screen.end_program()
 
     check_window(screen, checks, exe, 120, screen.reference[120])
+    check_copies(screen, checks)
     screen.enter("edBlocMass", "")
     screen.press("btCalc")
     text = screen.copy_box("^Invalid parameters$")
@@ -171,12 +178,68 @@ def check_small_screen(screen, checks, exe, size, dpi):
     # takes the keys in turn, as a person presses them.
     before = set(screen.program_windows())
     screen.key("F10")
+
     time.sleep(0.5)
     screen.key("Down")
     poll("F10 and Down to open the File menu",
          lambda: screen.check_running() or [w for w in screen.program_windows() if w not in before])
     screen.key("Escape", "Escape")
     log(f"{size}: F10 and Down opened the File menu")
+
+
+def check_copies(screen, checks):
+    """The graph's context menu after Draw with Calculate's inputs, at the design density."""
+    origin = (screen.client[0] + linux.IMAGE_POS[0], screen.client[1] + linux.IMAGE_POS[1])
+    size = linux.IMAGE_SIZE
+    shot = screen.screenshot()
+    # Windows programs find the picture as "PNG" and as a device-independent
+    # bitmap; Wine hands them to X as image/png and image/bmp.
+    screen.click_control(linux.EDITS["edBlocMass"])
+    screen.key("ctrl+shift+c")
+    clipboard.wait_for_targets(screen, "the picture on the clipboard", lambda t: "image/png" in t)
+    checks.none_of("Ctrl+Shift+C: the graph reaches X as PNG and as a bitmap, pixel for pixel",
+                   clipboard.image_problems(screen, shot, origin, size, ("image/png", "image/bmp")))
+    # As a Windows program sees it: the registered format "PNG", which Word
+    # and LibreOffice paste, and the bitmap Windows itself offers.
+    png_file = screen.drive_c("clipboard.png")
+    result = subprocess.run([screen.wine_run, screen.prefix, screen.clipboard_formats, "PNG", r"C:\clipboard.png"],
+                            env=dict(os.environ, DISPLAY=screen.display), stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=STARTUP_TIMEOUT)
+    formats = result.stdout.decode(errors="replace").split()
+    if checks.check(result.returncode == 0 and "PNG" in formats and "CF_DIB" in formats,
+                    "Windows programs find PNG and CF_DIB on the clipboard",
+                    f"they find {formats}: {result.stderr.decode(errors='replace')}"):
+        with open(png_file, "rb") as f:
+            copied = clipboard.picture_of(f.read(), "image/png")
+        checks.check((copied.width, copied.height) == tuple(size)
+                     and clipboard.rgb_of(copied, 0, 0, *size) == clipboard.rgb_of(shot, *origin, *size),
+                     "the clipboard's PNG for Windows programs is the picture on the screen",
+                     f"it is {copied.width} × {copied.height} and differs")
+
+    click = (origin[0] + 300, origin[1] + 200)
+    menu, x, y, width, height = clipboard.open_menu(screen, clipboard.right_click, screen, *click)
+    screen.click(x + width // 2, y + 3 * height // 4)
+    screen.wait_for_window_gone(menu)
+    text = poll("the numbers on the clipboard",
+                lambda: (lambda t: t if t and t.startswith("Colour") else None)(screen.clipboard()))
+    # The cross-built widget tests show that the text gives back the
+    # program's own doubles; here they are compared with the model's as
+    # Python computes it, with the sine and exponential of another C library.
+    checks.none_of("right-click > Copy data: the curve's heading and 1000 samples, the model's to 2 units in the "
+                   "last place",
+                   clipboard.number_problems(text, ".", [("blue", 1.0, 1.0, 0.1, 0.0, 10.0)], stretch_ulps=2))
+
+    for keys in ("Menu", "shift+F10"):
+        menu, x, y, _, _ = clipboard.open_menu(screen, screen.key, keys)
+        checks.check((x, y) == origin, f"{keys} opens the graph's menu at the graph's corner",
+                     f"it opened at ({x}, {y}), the corner is at {origin}")
+        screen.key("Escape")
+        screen.wait_for_window_gone(menu)
+    screen.key("ctrl+shift+c")
+    clipboard.wait_for_targets(screen, "the picture on the clipboard", lambda t: "image/png" in t)
+    screen.key("ctrl+shift+d")
+    poll("Ctrl+Shift+D to copy the numbers again", lambda: screen.clipboard() == text)
+    log("Ctrl+Shift+D copied the numbers again")
 
 
 def change_symbols_while_running(screen, checks, exe):
@@ -196,10 +259,10 @@ def change_symbols_while_running(screen, checks, exe):
 
 
 def main():
-    if len(sys.argv) != 6:
+    if len(sys.argv) != 7:
         print(__doc__, file=sys.stderr)
         return 2
-    zip_path, native, wine_run, symbols_helper, work = sys.argv[1:]
+    zip_path, native, wine_run, symbols_helper, work, clipboard_formats = sys.argv[1:]
     work = os.path.abspath(work)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
@@ -208,6 +271,7 @@ def main():
     exe = os.path.join(work, "unzipped", "Quivella", "quivella.exe")
     wine_run = os.path.abspath(wine_run)
     screen = Screen(native, wine_run, work, os.path.abspath(symbols_helper))
+    screen.clipboard_formats = os.path.abspath(clipboard_formats)
 
     def at_design_screen(checks):
         problem = screen.start_xvfb()
