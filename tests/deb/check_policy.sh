@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the Debian package against Debian's policy as lintian knows it (no
 # error, no warning; the informational tags are printed), that it installs
-# under /usr only, that its changelog is for its version, and that the
-# program is built hardened as Debian's packages are.
+# under /usr only, that its changelog is for its version, that it depends on
+# the libraries its programs link in the versions of this machine's release,
+# and that the program is built hardened as Debian's packages are, with no
+# run path of its own.
 #
 # Usage: check_policy.sh <package.deb> <build folder it was made in>
 set -eu
@@ -15,7 +17,7 @@ fail() {
     echo "FAIL: $*"
     failed=1
 }
-for tool in lintian readelf dpkg-parsechangelog; do
+for tool in lintian readelf dpkg-parsechangelog dpkg-shlibdeps; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps installs it)"; exit 1; }
 done
 
@@ -44,10 +46,33 @@ gzip -dc "$unpacked/usr/share/doc/quivella/changelog.gz" >"$unpacked/changelog"
 logged=$(dpkg-parsechangelog -l "$unpacked/changelog" -S Version)
 [ "$logged" = "$version" ] || fail "the changelog's last entry is for version $logged, the package is $version"
 
+# The library dependencies are those dpkg-shlibdeps finds in the
+# package's programs on this machine, each as it names it: a list written
+# by hand, or one taken from another release, differs. Whatever else the
+# package depends on must not name a library package of its own.
+mkdir "$unpacked/debian"
+: >"$unpacked/debian/control"
+shlibs=$(cd "$unpacked" && find ./usr -type f -perm -u+x -exec sh -c 'readelf -h "$1" >/dev/null 2>&1' sh {} \; \
+    -exec dpkg-shlibdeps -O {} + 2>"$unpacked/shlibdeps.log") ||
+    { cat "$unpacked/shlibdeps.log"; fail "dpkg-shlibdeps failed"; }
+[ -n "$shlibs" ] || fail "dpkg-shlibdeps found no program in the package"
+split() { tr ',' '\n' | sed 's/^ *//; s/ *$//' | grep -v '^$' | sort; }
+found=$(echo "${shlibs#shlibs:Depends=}" | split)
+declared=$(dpkg-deb -f "$deb" Depends | split)
+echo "dpkg-shlibdeps: $(echo "$found" | paste -s -d ' ')"
+missing=$(echo "$found" | grep -v -x -F "$declared" | paste -s -d " " || true)
+[ -z "$missing" ] || fail "the package does not depend on these, which its programs need: $missing"
+extra=$(echo "$declared" | grep -v -x -F "$found" || true)
+names() { sed 's/[ (].*//' | sort -u; }
+twice=$(echo "$extra" | names | grep -x -F "$(echo "$found" | names)" | paste -s -d " " || true)
+[ -z "$twice" ] || fail "the package names these libraries beside what dpkg-shlibdeps finds: $twice"
+
 program=$unpacked/usr/bin/quivella
 readelf -h "$program" | grep -q 'Type: *DYN' || fail "the program is not a position-independent executable"
 readelf -lW "$program" | grep -q GNU_RELRO || fail "the program has no read-only relocations (relro)"
 readelf -dW "$program" | grep -q -E 'FLAGS.*(BIND_NOW|NOW)' || fail "the program's symbols are not bound at start (bindnow)"
+runpath=$(readelf -dW "$program" | grep -E '\((RPATH|RUNPATH)\)' || true)
+[ -z "$runpath" ] || fail "the program has a run path of its own: $runpath"
 symbols=$(readelf --dyn-syms -W "$program")
 echo "$symbols" | grep -q '__stack_chk_fail' || fail "the program has no stack protector"
 # Fortification shows as the checked variants of C library calls, where the
