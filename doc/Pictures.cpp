@@ -5,8 +5,12 @@
 #include "ImageWidget.h"
 #include "Springs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QWidget>
 
 #include <cstdint>
@@ -82,7 +86,7 @@ QImage CurvesGraphPicture(const QList<SpringCase> &curves, double start, double 
     return graph.picture();
 }
 
-QImage WindowPicture(const SpringCase &spring, double start, double end)
+QImage WindowPicture(const SpringCase &spring, double start, double end, QList<SetText> &texts)
 {
     TfSprings window;
     const QChar separator = QChar::fromLatin1(window.numberFormat().decimalSeparator);
@@ -99,5 +103,15 @@ QImage WindowPicture(const SpringCase &spring, double start, double end)
     // No blinking text cursor in the picture.
     if (QWidget *focus = QApplication::focusWidget())
         focus->clearFocus();
+    for (const QLabel *label : window.findChildren<QLabel *>())
+        texts.append({label->font(), label->text()});
+    for (const QLineEdit *edit : window.findChildren<QLineEdit *>())
+        texts.append({edit->font(), edit->text()});
+    for (const QAbstractButton *button : window.findChildren<QAbstractButton *>())
+        texts.append({button->font(), button->text()});
+    for (const QMenuBar *menuBar : window.findChildren<QMenuBar *>()) {
+        for (const QMenu *menu : menuBar->findChildren<QMenu *>())
+            texts.append({menuBar->font(), menu->title()});
+    }
     return window.grab().toImage();
 }

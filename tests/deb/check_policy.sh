@@ -4,14 +4,16 @@
 # error, no warning; the informational tags are printed), that it installs
 # under /usr only, that its changelog is for its version, that it depends on
 # the libraries its programs link in the versions of this machine's release,
-# and that the program is built hardened as Debian's packages are, with no
-# run path of its own.
+# that the program is built hardened as Debian's packages are, with no run
+# path of its own, and that its help document is the one every other build
+# makes (the Windows downloads take theirs from the native build).
 #
-# Usage: check_policy.sh <package.deb> <build folder it was made in>
+# Usage: check_policy.sh <package.deb> <build folder it was made in> <help document of another build>
 set -eu
 
 deb=$1
 build=$2
+document=$3
 failed=0
 fail() {
     echo "FAIL: $*"
@@ -66,6 +68,13 @@ extra=$(echo "$declared" | grep -v -x -F "$found" || true)
 names() { sed 's/[ (].*//' | sort -u; }
 twice=$(echo "$extra" | names | grep -x -F "$(echo "$found" | names)" | paste -s -d " " || true)
 [ -z "$twice" ] || fail "the package names these libraries beside what dpkg-shlibdeps finds: $twice"
+
+packaged=$(find "$unpacked/usr" -name "$(basename "$document")")
+if [ -z "$packaged" ] || [ "$(echo "$packaged" | wc -l)" -ne 1 ]; then
+    fail "the package should hold one $(basename "$document"), it holds: $packaged"
+elif ! cmp -s "$packaged" "$document"; then
+    fail "the package's help document differs from $document"
+fi
 
 program=$unpacked/usr/bin/quivella
 readelf -h "$program" | grep -q 'Type: *DYN' || fail "the program is not a position-independent executable"
