@@ -19,7 +19,7 @@ fail() {
     echo "FAIL: $*"
     failed=1
 }
-for tool in lintian readelf dpkg-parsechangelog dpkg-shlibdeps; do
+for tool in lintian readelf dpkg-parsechangelog dpkg-shlibdeps pdffonts; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps installs it)"; exit 1; }
 done
 
@@ -75,6 +75,22 @@ if [ -z "$packaged" ] || [ "$(echo "$packaged" | wc -l)" -ne 1 ]; then
 elif ! cmp -s "$packaged" "$document"; then
     fail "the package's help document differs from $document"
 fi
+
+# The copyright file covers what the package ships: every font embedded
+# in the help document (by its family, "DejaVuSans" of "QFCAAA+DejaVuSans-Bold"),
+# and the metadata's own licence, each with a licence paragraph.
+copyright=$unpacked/usr/share/doc/quivella/copyright
+squeezed=$(tr -d ' ' <"$copyright")
+if [ -n "$packaged" ]; then
+    for font in $(pdffonts "$packaged" | tail -n +3 | awk '{ print $1 }' | sed 's/^[A-Z]*+//; s/-.*//' | sort -u); do
+        echo "$squeezed" | grep -q -F "$font" || fail "the copyright file says nothing of the font $font in the help document"
+    done
+fi
+for metainfo in "$unpacked"/usr/share/metainfo/*.xml; do
+    licence=$(sed -n 's|.*<metadata_license>\(.*\)</metadata_license>.*|\1|p' "$metainfo")
+    awk -v l="License: $licence" 'prev == "" && $0 == l { found = 1 } { prev = $0 } END { exit !found }' "$copyright" ||
+        fail "the copyright file has no licence paragraph for $licence, the licence of $(basename "$metainfo")"
+done
 
 program=$unpacked/usr/bin/quivella
 readelf -h "$program" | grep -q 'Type: *DYN' || fail "the program is not a position-independent executable"
