@@ -40,7 +40,9 @@ check() {
         all=$(echo "$all" | grep -v -x -F "$gone")
     fi
     # The files stay where they are installed, whose paths Qt's PDF writer
-    # sorts the embedded faces by; every other file is left out.
+    # sorts the embedded faces by; every other file is left out. (Newer
+    # fontconfig takes a glob without a leading slash as relative to the
+    # working folder.)
     {
         echo '<?xml version="1.0"?>'
         echo '<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">'
@@ -48,7 +50,7 @@ check() {
         echo "$all" | xargs -d '\n' dirname | sort -u | sed 's|.*|  <dir>&</dir>|'
         echo "  <cachedir>$dir/cache</cachedir>"
         echo '  <selectfont>'
-        echo '    <rejectfont><glob>*</glob></rejectfont>'
+        echo '    <rejectfont><glob>/*</glob></rejectfont>'
         echo "$all" | sed 's|.*|    <acceptfont><glob>&</glob></acceptfont>|'
         echo '  </selectfont>'
         echo '</fontconfig>'
