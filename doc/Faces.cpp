@@ -2,9 +2,9 @@
 #include "Faces.h"
 
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QRawFont>
 #include <QStringDecoder>
-#include <QGlyphRun>
 #include <QTextLayout>
 #include <QtEndian>
 
