@@ -74,13 +74,19 @@ install: build
 	cmake --install $(BUILD_DIR)
 
 # A Debian package installs under /usr, whatever PREFIX `make install` uses,
-# so it is made from a release build of its own, without tests.
+# so it is made from a release build of its own, without tests. Every date
+# in it is the sources' own (SOURCE_DATE_EPOCH, else the last commit's; see
+# cmake/SourceDate.cmake), so that two clones of a commit give the same
+# bytes. CPack gives the members of the package's outer archive the modes of
+# the files it writes them from, which follow the umask: it runs under
+# Debian's usual one.
 PACKAGE_DIR ?= build-package
 package: deps
+	SOURCE_DATE_EPOCH=$$(cmake -P cmake/SourceDate.cmake) && export SOURCE_DATE_EPOCH && \
 	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
-		-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
-	cmake --build $(PACKAGE_DIR) --parallel $(JOBS)
-	cd $(PACKAGE_DIR) && cpack -G DEB
+		-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON && \
+	cmake --build $(PACKAGE_DIR) --parallel $(JOBS) && \
+	cd $(PACKAGE_DIR) && umask 022 && cpack -G DEB
 
 # 64-bit Windows, cross-built with MinGW-w64 against a static Qt that
 # scripts/build-qt-windows builds once into the user's cache. The tools that

@@ -192,13 +192,23 @@ int main(int argc, char *argv[])
     values.insert(QStringLiteral("seriesStart"), number(SeriesGraphStart));
     values.insert(QStringLiteral("seriesEnd"), number(SeriesGraphEnd));
 
-    pictures.insert(QStringLiteral("window.png"), WindowPicture(WorkedExample, ExampleGraphStart, ExampleGraphEnd));
-    const QImage contextMenu = ContextMenuPicture(WorkedExample, ExampleGraphStart, ExampleGraphEnd, ContextMenuAt);
+    QList<SetText> windowTexts;
+    pictures.insert(QStringLiteral("window.png"),
+                    WindowPicture(WorkedExample, ExampleGraphStart, ExampleGraphEnd, windowTexts));
+    const QImage contextMenu =
+        ContextMenuPicture(WorkedExample, ExampleGraphStart, ExampleGraphEnd, ContextMenuAt, windowTexts);
     pictures.insert(QStringLiteral("context-menu.png"), contextMenu);
     // At the size it has on the screen, at the density the document is laid out at.
     values.insert(QStringLiteral("contextMenuWidth"), QString::number(contextMenu.width()));
     if (!boxes.isEmpty())
         return fail(QStringLiteral("the program refused an example: %1").arg(boxes.join(QStringLiteral("; "))));
+    // The picture of the window shows the program's own faces.
+    const QStringList windowFaces = FaceProblems(windowTexts);
+    if (!windowFaces.isEmpty()) {
+        return fail(QStringLiteral("the picture of the window would differ with the fonts of the machine that "
+                                   "makes it (scripts/install-deps installs every face it uses): %1")
+                        .arg(windowFaces.join(QStringLiteral("; "))));
+    }
     values.insert(QStringLiteral("exampleGraphStart"), number(ExampleGraphStart));
     values.insert(QStringLiteral("exampleGraphEnd"), number(ExampleGraphEnd));
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HelpDocument.h"
 
+#include "Faces.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QFont>
@@ -10,6 +12,7 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QUrl>
 #include <QUuid>
@@ -23,8 +26,11 @@ constexpr double FooterGap = 6.0;                    // mm between the text and 
 QFont documentFont(double pointSize)
 {
     // A face the project installs everywhere, so the pages come out the same on every build machine.
+    // Laid out unhinted, the text takes the widths its faces were drawn with, not those that the
+    // machine's font settings (fontconfig's hinting) would give it on a screen.
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSizeF(pointSize);
+    font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 
@@ -113,6 +119,31 @@ bool WriteHelpPdf(const QString &html, const QHash<QString, QImage> &pictures, c
     document.documentLayout()->setPaintDevice(&writer);
     document.setPageSize(body.size());
 
+    const int pages = document.pageCount();
+    const QFont footerFont = documentFont(9.0);
+    QStringList footers;
+    for (int page = 0; page < pages; ++page)
+        footers.append(QStringLiteral("%1 \u00b7 %2 / %3").arg(title).arg(page + 1).arg(pages));
+
+    // Every piece of text in the face it asks for, or no document at all.
+    QList<SetText> texts;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextCharFormat format = fragment.fragment().charFormat();
+            if (!format.isImageFormat())
+                texts.append({format.font().resolve(document.defaultFont()), fragment.fragment().text()});
+        }
+    }
+    for (const QString &footer : footers)
+        texts.append({footerFont, footer});
+    const QStringList faceProblems = FaceProblems(texts, &writer);
+    if (!faceProblems.isEmpty()) {
+        error = QStringLiteral("%1 would differ with the fonts of the machine that makes it (scripts/install-deps "
+                               "installs every face it uses): %2")
+                    .arg(fileName, faceProblems.join(QStringLiteral("; ")));
+        return false;
+    }
+
     QPainter painter;
     if (!painter.begin(&writer)) {
         error = QStringLiteral("cannot paint on %1").arg(fileName);
@@ -120,9 +151,7 @@ bool WriteHelpPdf(const QString &html, const QHash<QString, QImage> &pictures, c
     }
     // The pictures are line drawings: compressed as photographs, their thin lines would blur.
     painter.setRenderHint(QPainter::LosslessImageRendering);
-    const QFont footerFont = documentFont(9.0);
     const double footerTop = body.height() + FooterGap * Resolution / 25.4;
-    const int pages = document.pageCount();
     for (int page = 0; page < pages; ++page) {
         if (page > 0)
             writer.newPage();
@@ -141,7 +170,7 @@ bool WriteHelpPdf(const QString &html, const QHash<QString, QImage> &pictures, c
         painter.setFont(footerFont);
         painter.setPen(QColor(0x4f, 0x5b, 0x66));
         painter.drawText(QRectF(0.0, footerTop, body.width(), body.height()), Qt::AlignHCenter | Qt::AlignTop,
-                         QStringLiteral("%1 \u00b7 %2 / %3").arg(title).arg(page + 1).arg(pages));
+                         footers.at(page));
     }
     painter.end();
 

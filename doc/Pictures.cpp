@@ -5,9 +5,13 @@
 #include "ImageWidget.h"
 #include "Springs.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QWidget>
 
@@ -100,22 +104,34 @@ QImage CurvesGraphPicture(const QList<SpringCase> &curves, double start, double 
     return graph.picture();
 }
 
-QImage WindowPicture(const SpringCase &spring, double start, double end)
+QImage WindowPicture(const SpringCase &spring, double start, double end, QList<SetText> &texts)
 {
     TfSprings window;
     showCalculated(window, spring, start, end);
     // No blinking text cursor in the picture.
     if (QWidget *focus = QApplication::focusWidget())
         focus->clearFocus();
+    for (const QLabel *label : window.findChildren<QLabel *>())
+        texts.append({label->font(), label->text()});
+    for (const QLineEdit *edit : window.findChildren<QLineEdit *>())
+        texts.append({edit->font(), edit->text()});
+    for (const QAbstractButton *button : window.findChildren<QAbstractButton *>())
+        texts.append({button->font(), button->text()});
+    for (const QMenuBar *menuBar : window.findChildren<QMenuBar *>()) {
+        for (const QMenu *menu : menuBar->findChildren<QMenu *>())
+            texts.append({menuBar->font(), menu->title()});
+    }
     return window.grab().toImage();
 }
 
-QImage ContextMenuPicture(const SpringCase &spring, double start, double end, QPoint at)
+QImage ContextMenuPicture(const SpringCase &spring, double start, double end, QPoint at, QList<SetText> &texts)
 {
     TfSprings window;
     showCalculated(window, spring, start, end);
     window.imDrawContextPopup(at);
     QApplication::processEvents();
+    for (const QAction *action : window.mGraph->actions())
+        texts.append({window.mGraph->font(), action->text()});
     // The menu is a window of its own; it is drawn over the graph where it opened.
     QImage picture = window.imDraw->grab().toImage();
     const QImage menu = window.mGraph->grab().toImage();

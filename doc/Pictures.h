@@ -5,6 +5,8 @@
 // code: graphs drawn by the graph routines, the window as it looks after a
 // calculation, and results computed by the spring model.
 
+#include "Faces.h"
+
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -42,12 +44,16 @@ struct DrawnCurve
  */
 QImage CurvesGraphPicture(const QList<SpringCase> &curves, double start, double end, QList<DrawnCurve> &drawn);
 
-/** The main window after Calculate and Draw with @p spring over [@p start, @p end]. */
-QImage WindowPicture(const SpringCase &spring, double start, double end);
+/**
+ * The main window after Calculate and Draw with @p spring over [@p start,
+ * @p end]; @p texts receives the texts it shows, each in its font.
+ */
+QImage WindowPicture(const SpringCase &spring, double start, double end, QList<SetText> &texts);
 
 /**
  * Part of the graph after Draw with @p spring over [@p start, @p end], with
  * the graph's context menu open where a right-click at @p at (in the
- * graph's coordinates) opens it.
+ * graph's coordinates) opens it; @p texts receives the menu's texts, each
+ * in its font.
  */
-QImage ContextMenuPicture(const SpringCase &spring, double start, double end, QPoint at);
+QImage ContextMenuPicture(const SpringCase &spring, double start, double end, QPoint at, QList<SetText> &texts);

@@ -2,20 +2,24 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the Debian package against Debian's policy as lintian knows it (no
 # error, no warning; the informational tags are printed), that it installs
-# under /usr only, that its changelog is for its version, and that the
-# program is built hardened as Debian's packages are.
+# under /usr only, that its changelog is for its version, that it depends on
+# the libraries its programs link in the versions of this machine's release,
+# that the program is built hardened as Debian's packages are, with no run
+# path of its own, and that its help document is the one every other build
+# makes (the Windows downloads take theirs from the native build).
 #
-# Usage: check_policy.sh <package.deb> <build folder it was made in>
+# Usage: check_policy.sh <package.deb> <build folder it was made in> <help document of another build>
 set -eu
 
 deb=$1
 build=$2
+document=$3
 failed=0
 fail() {
     echo "FAIL: $*"
     failed=1
 }
-for tool in lintian readelf dpkg-parsechangelog; do
+for tool in lintian readelf dpkg-parsechangelog dpkg-shlibdeps pdffonts; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps installs it)"; exit 1; }
 done
 
@@ -44,10 +48,56 @@ gzip -dc "$unpacked/usr/share/doc/quivella/changelog.gz" >"$unpacked/changelog"
 logged=$(dpkg-parsechangelog -l "$unpacked/changelog" -S Version)
 [ "$logged" = "$version" ] || fail "the changelog's last entry is for version $logged, the package is $version"
 
+# The library dependencies are those dpkg-shlibdeps finds in the
+# package's programs on this machine, each as it names it: a list written
+# by hand, or one taken from another release, differs. Whatever else the
+# package depends on must not name a library package of its own.
+mkdir "$unpacked/debian"
+: >"$unpacked/debian/control"
+shlibs=$(cd "$unpacked" && find ./usr -type f -perm -u+x -exec sh -c 'readelf -h "$1" >/dev/null 2>&1' sh {} \; \
+    -exec dpkg-shlibdeps -O {} + 2>"$unpacked/shlibdeps.log") ||
+    { cat "$unpacked/shlibdeps.log"; fail "dpkg-shlibdeps failed"; }
+[ -n "$shlibs" ] || fail "dpkg-shlibdeps found no program in the package"
+split() { tr ',' '\n' | sed 's/^ *//; s/ *$//' | grep -v '^$' | sort; }
+found=$(echo "${shlibs#shlibs:Depends=}" | split)
+declared=$(dpkg-deb -f "$deb" Depends | split)
+echo "dpkg-shlibdeps: $(echo "$found" | paste -s -d ' ')"
+missing=$(echo "$found" | grep -v -x -F "$declared" | paste -s -d " " || true)
+[ -z "$missing" ] || fail "the package does not depend on these, which its programs need: $missing"
+extra=$(echo "$declared" | grep -v -x -F "$found" || true)
+names() { sed 's/[ (].*//' | sort -u; }
+twice=$(echo "$extra" | names | grep -x -F "$(echo "$found" | names)" | paste -s -d " " || true)
+[ -z "$twice" ] || fail "the package names these libraries beside what dpkg-shlibdeps finds: $twice"
+
+packaged=$(find "$unpacked/usr" -name "$(basename "$document")")
+if [ -z "$packaged" ] || [ "$(echo "$packaged" | wc -l)" -ne 1 ]; then
+    fail "the package should hold one $(basename "$document"), it holds: $packaged"
+elif ! cmp -s "$packaged" "$document"; then
+    fail "the package's help document differs from $document"
+fi
+
+# The copyright file covers what the package ships: every font embedded
+# in the help document (by its family, "DejaVuSans" of "QFCAAA+DejaVuSans-Bold"),
+# and the metadata's own licence, each with a licence paragraph.
+copyright=$unpacked/usr/share/doc/quivella/copyright
+squeezed=$(tr -d ' ' <"$copyright")
+if [ -n "$packaged" ]; then
+    for font in $(pdffonts "$packaged" | tail -n +3 | awk '{ print $1 }' | sed 's/^[A-Z]*+//; s/-.*//' | sort -u); do
+        echo "$squeezed" | grep -q -F "$font" || fail "the copyright file says nothing of the font $font in the help document"
+    done
+fi
+for metainfo in "$unpacked"/usr/share/metainfo/*.xml; do
+    licence=$(sed -n 's|.*<metadata_license>\(.*\)</metadata_license>.*|\1|p' "$metainfo")
+    awk -v l="License: $licence" 'prev == "" && $0 == l { found = 1 } { prev = $0 } END { exit !found }' "$copyright" ||
+        fail "the copyright file has no licence paragraph for $licence, the licence of $(basename "$metainfo")"
+done
+
 program=$unpacked/usr/bin/quivella
 readelf -h "$program" | grep -q 'Type: *DYN' || fail "the program is not a position-independent executable"
 readelf -lW "$program" | grep -q GNU_RELRO || fail "the program has no read-only relocations (relro)"
 readelf -dW "$program" | grep -q -E 'FLAGS.*(BIND_NOW|NOW)' || fail "the program's symbols are not bound at start (bindnow)"
+runpath=$(readelf -dW "$program" | grep -E '\((RPATH|RUNPATH)\)' || true)
+[ -z "$runpath" ] || fail "the program has a run path of its own: $runpath"
 symbols=$(readelf --dyn-syms -W "$program")
 echo "$symbols" | grep -q '__stack_chk_fail' || fail "the program has no stack protector"
 # Fortification shows as the checked variants of C library calls, where the

@@ -11,12 +11,21 @@ Xvfb, and its window and captions are checked in a screenshot: a caption
 drawn in a wider face than the layout's runs into the edit beside it.
 Purging must leave the file system as the install found it.
 
+Last, the help document is made again in the root with the build's tool,
+inputs and environment, the faces it uses installed by scripts/install-deps
+--doc-fonts: a machine of the same release that has nothing else of the
+build machine's makes the same bytes.
+
 Usage: install_in_root.py <source folder> <package.deb> <work folder>
+           --document <the build's help document> --tool <its doc tool> [--env NAME=VALUE]...
+           -- <tool inputs>...
 """
 
+import argparse
 import glob
 import hashlib
 import os
+import re
 import shlex
 import shutil
 import stat
@@ -61,9 +70,9 @@ def in_root(root, command, cwd="/", env=None, **popen):
     return subprocess.Popen(argv, preexec_fn=die_with_parent, **popen)
 
 
-def run_in_root(root, command, what, cwd="/"):
+def run_in_root(root, command, what, cwd="/", env=None):
     started = time.monotonic()
-    process = in_root(root, command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    process = in_root(root, command, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     output = process.communicate(timeout=900)[0].decode(errors="replace")
     if process.returncode != 0:
         raise Failure(f"{what} failed ({process.returncode}):\n{output[-4000:]}")
@@ -203,11 +212,46 @@ def check_program(root):
         session.app.wait(timeout=30)
 
 
+def check_help_document(root, source, document, tool, environment, inputs):
+    """The build's doc tool, run in the root with the build's inputs and
+    environment, makes the build's document. The files they name on the
+    build machine (the tool, the source, the offscreen screen) are copied
+    into the root at the same paths; Qt's runtime folder is one of the
+    root's own."""
+    shutil.copy(os.path.join(source, "scripts", "install-deps"), os.path.join(root, "tmp", "install-deps"))
+    run_in_root(root, "sh /tmp/install-deps --doc-fonts", "the help document's faces")
+    command = [tool, *inputs]
+    words = command + list(environment.values())
+    named = {path for word in words for path in re.findall(r"(?:^|[=:])(/[^:;,=\s]+)", word)}
+    for path in sorted(p for p in named if os.path.isfile(p)):
+        os.makedirs(os.path.dirname(root + path), exist_ok=True)
+        shutil.copy2(path, root + path)
+    folder = "/tmp/quivella-doc"
+    made = f"{folder}/Quivella.pdf"
+    environment = dict(environment, XDG_RUNTIME_DIR=f"{folder}/runtime")
+    run_in_root(root, f"mkdir -p -m 700 {folder}/runtime && exec "
+                + " ".join(shlex.quote(word) for word in command + [made]), "the help document", env=environment)
+    with open(document, "rb") as built, open(root + made, "rb") as again:
+        if built.read() != again.read():
+            raise Failure(f"the help document made in the root ({root + made}) differs from the build's ({document})")
+    log(f"the help document made in the root has the build's {os.path.getsize(document)} bytes")
+
+
 def main():
-    if len(sys.argv) != 4:
-        print(__doc__, file=sys.stderr)
-        return 2
-    source, package, work = (os.path.realpath(arg) for arg in sys.argv[1:])
+    parser = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
+    parser.add_argument("source")
+    parser.add_argument("package")
+    parser.add_argument("work")
+    parser.add_argument("--document", required=True)
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--env", action="append", default=[], metavar="NAME=VALUE")
+    # The tool's inputs are options of their own: everything after "--".
+    argv = sys.argv[1:]
+    split = argv.index("--") if "--" in argv else len(argv)
+    arguments = parser.parse_args(argv[:split])
+    arguments.inputs = argv[split + 1:]
+    source, package, work = (os.path.realpath(arg) for arg in (arguments.source, arguments.package, arguments.work))
+    doc_environment = dict(item.split("=", 1) for item in arguments.env)
     if os.geteuid() != 0:
         log("FAIL: installing the package in a Debian root needs root, for debootstrap and chroot: run the "
             "tests as root, as CI does, or leave this one out with ctest -LE root")
@@ -251,6 +295,8 @@ def main():
             raise Failure("the file system after the purge differs from before the install:\n  "
                           + "\n  ".join(problems[:40]))
         log(f"purge left the file system as before the install ({len(before)} entries compared)")
+        check_help_document(root, source, os.path.realpath(arguments.document), os.path.realpath(arguments.tool),
+                            doc_environment, arguments.inputs)
         log(f"total: {time.monotonic() - started:.1f} s")
     except (Failure, subprocess.TimeoutExpired, subprocess.CalledProcessError) as error:
         log(f"FAIL: {error}")

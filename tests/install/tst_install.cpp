@@ -103,9 +103,12 @@ private Q_SLOTS:
     void validatorsAccept();
     void helpDocumentTellsWhatTheProgramShows_data();
     void helpDocumentTellsWhatTheProgramShows();
+    void helpDocumentNamesNoFolderOfTheBuild();
 
 private:
     QString installed(const QString &path) const { return m_destdir.path() + path; }
+    // The installed help document's text, as plainText() gives it; empty where it cannot be read.
+    QString documentText();
 
     QTemporaryDir m_destdir;
 };
@@ -312,24 +315,51 @@ void TestInstall::helpDocumentTellsWhatTheProgramShows_data()
         QTest::addRow("menu %s", qPrintable(command)) << command;
 }
 
-void TestInstall::helpDocumentTellsWhatTheProgramShows()
+QString TestInstall::documentText()
 {
-    QFETCH(QString, text);
-
     static QString document;
     if (document.isEmpty()) {
         const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-        if (pdftotext.isEmpty())
-            QSKIP("pdftotext is not installed (scripts/install-deps installs it)");
+        if (pdftotext.isEmpty()) {
+            qWarning("pdftotext is not installed (scripts/install-deps installs it)");
+            return {};
+        }
         // Text in drawing order keeps each table cell in one piece.
         const ToolRun extract =
             run(pdftotext, {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
                             installed(prefixPath(QStringLiteral(QUIVELLA_HELP_DIR) + QStringLiteral("/Quivella.pdf"))),
                             QStringLiteral("-")});
-        QVERIFY2(extract.exitCode == 0, qPrintable(extract.output));
+        if (extract.exitCode != 0) {
+            qWarning("pdftotext failed: %s", qPrintable(extract.output));
+            return {};
+        }
         document = plainText(extract.output);
     }
+    return document;
+}
+
+void TestInstall::helpDocumentTellsWhatTheProgramShows()
+{
+    QFETCH(QString, text);
+
+    const QString document = documentText();
+    QVERIFY(!document.isEmpty());
     QVERIFY2(document.contains(plainText(text)), qPrintable(text));
+}
+
+// One document serves every build and download: it names where the Debian
+// package, which installs under /usr, puts it, and no folder of the build
+// it came from, whatever that build's prefix.
+void TestInstall::helpDocumentNamesNoFolderOfTheBuild()
+{
+    const QString document = documentText();
+    QVERIFY(!document.isEmpty());
+    QVERIFY(document.contains(QStringLiteral("/usr/") + QStringLiteral(QUIVELLA_HELP_DIR) +
+                              QStringLiteral("/Quivella.pdf")));
+    for (const QString &folder : {QStringLiteral(QUIVELLA_BUILD_DIR), QStringLiteral(QUIVELLA_SOURCE_DIR)})
+        QVERIFY2(!document.contains(folder), qPrintable(folder));
+    if (Prefix != QStringLiteral("/usr"))
+        QVERIFY2(!document.contains(Prefix + u'/'), qPrintable(Prefix));
 }
 
 QTEST_MAIN(TestInstall)

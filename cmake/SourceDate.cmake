@@ -1,0 +1,45 @@
+# The date of the sources, in seconds since 1970 UTC: the last commit's, or
+# in a source tree without its history (an unpacked release) the time the
+# help document's source was last changed. Every date a build writes (the
+# help document's, the package's file times, those of Qt's resources) is
+# this one, so that two builds of the same sources give the same bytes,
+# whoever makes them, wherever and whenever.
+#
+# Included, it gives quivella_source_date(<variable>). Run as a script
+# (cmake -P cmake/SourceDate.cmake), it prints SOURCE_DATE_EPOCH where the
+# environment has it, else that date: `make package` exports what it prints.
+get_filename_component(QUIVELLA_SOURCE_TOP "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+
+function(quivella_source_date variable)
+    set(date)
+    find_program(QUIVELLA_GIT git)
+    if(QUIVELLA_GIT)
+        # Only the history of this source tree itself, not that of a
+        # repository it happens to be unpacked inside.
+        execute_process(COMMAND "${QUIVELLA_GIT}" rev-parse --show-toplevel
+            WORKING_DIRECTORY "${QUIVELLA_SOURCE_TOP}"
+            OUTPUT_VARIABLE git_top OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE git_result ERROR_QUIET)
+        if(git_result EQUAL 0)
+            file(REAL_PATH "${git_top}" git_top)
+            file(REAL_PATH "${QUIVELLA_SOURCE_TOP}" source_top)
+            if(git_top STREQUAL source_top)
+                execute_process(COMMAND "${QUIVELLA_GIT}" log -1 --format=%ct
+                    WORKING_DIRECTORY "${QUIVELLA_SOURCE_TOP}"
+                    OUTPUT_VARIABLE date OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+            endif()
+        endif()
+    endif()
+    if(NOT date MATCHES "^[0-9]+$")
+        file(TIMESTAMP "${QUIVELLA_SOURCE_TOP}/doc/Quivella.html" date "%s" UTC)
+    endif()
+    set(${variable} ${date} PARENT_SCOPE)
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+    if(DEFINED ENV{SOURCE_DATE_EPOCH})
+        set(date "$ENV{SOURCE_DATE_EPOCH}")
+    else()
+        quivella_source_date(date)
+    endif()
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${date}")
+endif()

@@ -1,0 +1,104 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Offers the package made on this machine to the other supported releases.
+
+A package depends on the libraries of the release it is made on, in that
+release's versions, so that a release which cannot run its program refuses
+it instead of installing a program that does not start. For each supported
+release other than this machine's own, in a copy of a minimal root of it
+(scripts/debian-root, kept in the work folder), apt is asked to install the
+package from its file:
+
+- a release older than this one must refuse it, for want of a library it
+  depends on: the program was built against newer libraries (Qt, for one,
+  marks every program with the version it was built against);
+- a newer release may refuse it the same way or install it; installed, the
+  program must start as its desktop entry starts it and show its window
+  with its captions whole.
+
+Usage: install_in_other_release.py <source folder> <package.deb> <work folder> <supported suite>...
+"""
+
+import glob
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from install_in_root import Failure, check_program, log, run_in_root  # noqa: E402
+
+
+def os_release(path):
+    with open(path) as f:
+        return {key: value.strip('"') for key, value in
+                (line.rstrip("\n").split("=", 1) for line in f if "=" in line)}
+
+
+def offer(source, package, work, suite, own_version):
+    started = time.monotonic()
+    pristine = os.path.join(work, f"root-{suite}")
+    result = subprocess.run([os.path.join(source, "scripts", "debian-root"), suite, pristine],
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if result.returncode != 0:
+        raise Failure(f"scripts/debian-root failed:\n{result.stdout.decode(errors='replace')}")
+    log(f"Debian root of {suite}: {time.monotonic() - started:.1f} s")
+    root = os.path.join(work, "other-root")
+    shutil.rmtree(root, ignore_errors=True)
+    subprocess.run(["cp", "-a", pristine, root], check=True)
+    if not glob.glob(os.path.join(root, "var/lib/apt/lists/*_Packages*")):
+        run_in_root(root, "apt-get update -q", "package lists")
+    version = os_release(os.path.join(root, "etc", "os-release")).get("VERSION_ID", "")
+    if not version.isdigit():
+        raise Failure(f"the {suite} root's /etc/os-release has no release number")
+    name = os.path.basename(package)
+    shutil.copy(package, os.path.join(root, "tmp", name))
+    install = f"apt-get install -y -q --no-install-recommends ./{shlex.quote(name)}"
+
+    try:
+        run_in_root(root, install, f"install on Debian {version} ({suite})", cwd="/tmp")
+    except Failure as refusal:
+        if "unmet dependencies" not in str(refusal).lower():
+            raise
+        log(f"Debian {version} ({suite}) refuses the package for want of what it depends on:\n{refusal}")
+        return
+    if int(version) < int(own_version):
+        raise Failure(f"Debian {version} ({suite}) installed the package made on Debian {own_version}, whose "
+                      "libraries it does not have in those versions")
+    check_program(root)
+    log(f"on Debian {version} ({suite}) the package installs and its program runs")
+
+
+def main():
+    if len(sys.argv) < 5:
+        print(__doc__, file=sys.stderr)
+        return 2
+    source, package, work = (os.path.realpath(arg) for arg in sys.argv[1:4])
+    suites = sys.argv[4:]
+    if os.geteuid() != 0:
+        log("FAIL: installing the package in a Debian root needs root, for debootstrap and chroot: run the "
+            "tests as root, as CI does, or leave this one out with ctest -LE root")
+        return 1
+    own = os_release("/etc/os-release")
+    own_suite, own_version = own.get("VERSION_CODENAME", ""), own.get("VERSION_ID", "")
+    if not own_version.isdigit():
+        log("FAIL: /etc/os-release has no release number")
+        return 1
+    others = [suite for suite in suites if suite != own_suite]
+    if not others:
+        log(f"FAIL: no supported release other than this machine's {own_suite} among {suites}")
+        return 1
+    try:
+        for suite in others:
+            offer(source, package, work, suite, own_version)
+    except (Failure, subprocess.TimeoutExpired, subprocess.CalledProcessError) as error:
+        log(f"FAIL: {error}")
+        return 1
+    log("PASS")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
