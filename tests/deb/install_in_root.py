@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Installs the Debian package in a pristine Debian root, runs it there and purges it.
 
-The root is a minbase debootstrap of this machine's own release, made once by
+The root is a minbase root of this machine's own release, made once by
 scripts/debian-root and copied afresh for every run. In the copy, the
 package is installed with apt-get from the file, as a user installs it,
 without recommended packages: the program must work with what it depends on.
@@ -10,6 +10,10 @@ The installed program is started as its desktop entry starts it, on a private
 Xvfb, and its window and captions are checked in a screenshot: a caption
 drawn in a wider face than the layout's runs into the edit beside it.
 Purging must leave the file system as the install found it.
+
+The test runs as root, or else as root of a user namespace of the caller's
+(scripts/as-root), where a root made by an ordinary user is owned as it
+should be; where neither is possible it fails and says why.
 
 Usage: install_in_root.py <source folder> <package.deb> <work folder>
 """
@@ -47,16 +51,17 @@ EXCLUDED = (
 )
 
 
+SCRIPTS = None  # the source tree's scripts folder, from the command line
+
+
 def in_root(root, command, cwd="/", env=None, **popen):
-    """Runs a shell command inside root, in namespaces of its own: its /proc is
-    mounted in a private mount namespace, which the kernel drops together with
-    every process left in the root's PID namespace when the command ends or
-    this script dies, so nothing stays mounted or running."""
+    """Runs a shell command inside root through scripts/debian-root --run, in
+    namespaces of its own that the kernel drops, with every process left in
+    them, when the command ends or this script dies."""
     environment = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "LC_ALL": "C.UTF-8",
                    "DEBIAN_FRONTEND": "noninteractive"}
     environment.update(env or {})
-    argv = ["unshare", "--mount", "--propagation", "private", "--pid", "--fork", "--kill-child",
-            f"--mount-proc={root}/proc", "chroot", root, "/usr/bin/env", "-i",
+    argv = [os.path.join(SCRIPTS, "debian-root"), "--run", root, "/usr/bin/env", "-i",
             *(f"{key}={value}" for key, value in environment.items()),
             "/bin/sh", "-c", f"cd {shlex.quote(cwd)} && {command}"]
     return subprocess.Popen(argv, preexec_fn=die_with_parent, **popen)
@@ -208,18 +213,25 @@ def main():
     if len(sys.argv) != 4:
         print(__doc__, file=sys.stderr)
         return 2
+    global SCRIPTS
     source, package, work = (os.path.realpath(arg) for arg in sys.argv[1:])
+    SCRIPTS = os.path.join(source, "scripts")
     if os.geteuid() != 0:
-        log("FAIL: installing the package in a Debian root needs root, for debootstrap and chroot: run the "
-            "tests as root, as CI does, or leave this one out with ctest -LE root")
-        return 1
+        # Copying, comparing and removing the root takes its owners' rights.
+        as_root = os.path.join(SCRIPTS, "as-root")
+        probe = subprocess.run([as_root, "true"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        if probe.returncode != 0:
+            log("FAIL: installing the package in a Debian root needs root or a user namespace: "
+                + probe.stdout.decode(errors="replace").strip())
+            return 1
+        os.execv(as_root, [as_root, sys.executable, os.path.abspath(__file__), *sys.argv[1:]])
     try:
         with open("/etc/os-release") as f:
             release = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
         suite = release.get("VERSION_CODENAME", "").strip('"')
         started = time.monotonic()
         pristine = os.path.join(work, f"root-{suite}")
-        result = subprocess.run([os.path.join(source, "scripts", "debian-root"), suite, pristine],
+        result = subprocess.run([os.path.join(SCRIPTS, "debian-root"), suite, pristine],
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         if result.returncode != 0:
             raise Failure(f"scripts/debian-root failed:\n{result.stdout.decode(errors='replace')}")
