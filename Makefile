@@ -92,7 +92,7 @@ NATIVE_FOR_WINDOWS = quivella-icontool quivella_help quivella
 windows: configure
 	./scripts/install-deps --windows
 	cmake --build $(call q,$(BUILD_DIR)) --parallel $(call q,$(JOBS)) --target $(NATIVE_FOR_WINDOWS)
-	qt="$$(./scripts/build-qt-windows | tail -n 1)" && \
+	qt="$$(./scripts/build-qt-windows)" && \
 	"$$qt/bin/qt-cmake" -S . -B $(call q,$(WINDOWS_BUILD_DIR)) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 		-DQUIVELLA_NATIVE_BUILD=$(call q,$(CURDIR)/$(BUILD_DIR))
 	cmake --build $(call q,$(WINDOWS_BUILD_DIR)) --parallel $(call q,$(JOBS))
