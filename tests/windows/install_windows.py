@@ -6,8 +6,9 @@ without administrator rights, and uninstalls it again.
 Checks the files in %LOCALAPPDATA%\\Programs\\Quivella, the Start-menu
 shortcut and its working folder, the entry under the current user's
 Uninstall key, that the installed program starts from the shortcut's folder
-and finds its document there, that /D= chooses another folder, and that the
-uninstaller leaves nothing behind.
+and finds its document there, that /D= chooses another folder (one whose
+names have spaces and non-ASCII letters, where the program starts and finds
+its document too), and that the uninstaller leaves nothing behind.
 
 Usage: install_windows.py <setup.exe> <wine-run> <work folder>
 Exit code 0: passed, 1: failed.
@@ -22,7 +23,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import drive_windows  # noqa: E402
-from drive_window import Failure, log, poll  # noqa: E402
+from drive_window import Failure, log  # noqa: E402
 
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quivella"
 FILES = {"quivella.exe", "Quivella.pdf", "COPYING", "uninstall.exe", "licenses"}
@@ -130,15 +131,27 @@ def main():
                           f"{registry_values(screen, UNINSTALL_KEY)}")
         log("the uninstaller removed the files, the folder, the shortcut and the uninstall entry")
 
-        # Another folder with /D=, which takes the rest of the command line.
-        run_setup(screen, setup, "/S", r"/D=C:\Schule\Programme\Quivella")
-        chosen = screen.drive_c("Schule", "Programme", "Quivella")
+        # Another folder with /D=, which takes the rest of the command line:
+        # one with spaces and non-ASCII letters in its names, as a school's
+        # may have. The program started there finds its document there.
+        chosen_windows = "C:\\Schule\\Programme für Physik\\Quivella"
+        # Wine quotes an argument that holds spaces, and NSIS reads /D= only
+        # unquoted, to the end of the line: the folder goes word by word.
+        run_setup(screen, setup, "/S", *("/D=" + chosen_windows).split(" "))
+        chosen = screen.drive_c("Schule", "Programme für Physik", "Quivella")
         if not os.path.isdir(chosen) or set(os.listdir(chosen)) != FILES:
             raise Failure(f"/D= installed into {chosen}: {os.listdir(chosen) if os.path.isdir(chosen) else 'nothing'}")
+        screen.start_windows_program(os.path.join(chosen, "quivella.exe"))
+        screen.wait_for_main_window()
+        asked = drive_windows.open_help(screen)
+        if asked.lower() != chosen_windows.lower() + "\\quivella.pdf":
+            raise Failure(f"the program installed into {chosen_windows} opened {asked!r}")
+        screen.end_program()
+        log(f"the program installed into {chosen_windows} started and Help opened {asked}")
         run_setup(screen, os.path.join(chosen, "uninstall.exe"), "/S")
-        if os.path.exists(chosen) or not os.path.isdir(screen.drive_c("Schule", "Programme")):
+        if os.path.exists(chosen) or not os.path.isdir(screen.drive_c("Schule", "Programme für Physik")):
             raise Failure("the uninstaller of a /D= install left its folder or removed the folder above it")
-        log("/D= installed into C:\\Schule\\Programme\\Quivella, and its uninstaller removed only that folder")
+        log(f"/D= installed into {chosen_windows}, and its uninstaller removed only that folder")
         log("PASS")
         return 0
     except (Failure, subprocess.TimeoutExpired) as error:
