@@ -15,6 +15,11 @@ else
 BUILD_DIR ?= build
 endif
 
+# Every path and value that goes into a recipe's command line is quoted with
+# this, so that a clone in any folder (spaces, quotes, semicolons) works:
+# $(call q,it's) gives 'it'\''s'.
+q = '$(subst ','\'',$(1))'
+
 .PHONY: all deps configure build run test test-debian13 bench fuzz check-format lint tidy install package clean
 .PHONY: windows test-windows bench-windows
 
@@ -24,39 +29,40 @@ deps:
 	./scripts/install-deps
 
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DQUIVELLA_WERROR=$(WERROR) $(CMAKE_EXTRA)
+	cmake -S . -B $(call q,$(BUILD_DIR)) -DCMAKE_BUILD_TYPE=$(call q,$(BUILD_TYPE)) \
+		-DCMAKE_INSTALL_PREFIX=$(call q,$(PREFIX)) -DQUIVELLA_WERROR=$(call q,$(WERROR)) $(CMAKE_EXTRA)
 
 build: configure
-	cmake --build $(BUILD_DIR) --parallel $(JOBS)
+	cmake --build $(call q,$(BUILD_DIR)) --parallel $(call q,$(JOBS))
 
 # The program opens its help document from the working directory, so it is
 # started from the folder the build puts the document in.
 run: build
-	cd $(BUILD_DIR)/app && ./quivella
+	cd $(call q,$(BUILD_DIR)/app) && ./quivella
 
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
+	cd $(call q,$(BUILD_DIR)) && ctest --output-on-failure --parallel $(call q,$(JOBS))
 
 # `make test` on a clean clone of HEAD inside a minimal Debian 13 root under
 # the build folder (as root; the root is kept for the next run).
 test-debian13: deps
-	./scripts/test-in-debian trixie $(BUILD_DIR)/debian13
+	./scripts/test-in-debian trixie $(call q,$(BUILD_DIR)/debian13)
 
 bench: build
-	cmake --build $(BUILD_DIR) --target bench
+	cmake --build $(call q,$(BUILD_DIR)) --target bench
 
 # Fuzzes number texts and result texts for FUZZ_SECONDS from a copy of the
 # committed seed corpus, to which libFuzzer adds what it finds. An input
 # that breaks a property is saved in $(BUILD_DIR)/fuzz-artifacts/.
 FUZZ_SECONDS ?= 60
 fuzz: configure
-	cmake --build $(BUILD_DIR) --target quivella_fuzz
-	rm -rf $(BUILD_DIR)/fuzz-corpus
-	cp -r tests/fuzz/corpus $(BUILD_DIR)/fuzz-corpus
-	mkdir -p $(BUILD_DIR)/fuzz-artifacts
-	$(BUILD_DIR)/tests/fuzz/number_text_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
-		-dict=tests/fuzz/numbers.dict -artifact_prefix=$(BUILD_DIR)/fuzz-artifacts/ -print_final_stats=1 \
-		$(BUILD_DIR)/fuzz-corpus
+	cmake --build $(call q,$(BUILD_DIR)) --target quivella_fuzz
+	rm -rf $(call q,$(BUILD_DIR)/fuzz-corpus)
+	cp -r tests/fuzz/corpus $(call q,$(BUILD_DIR)/fuzz-corpus)
+	mkdir -p $(call q,$(BUILD_DIR)/fuzz-artifacts)
+	$(call q,$(BUILD_DIR)/tests/fuzz/number_text_fuzzer) -max_total_time=$(call q,$(FUZZ_SECONDS)) -timeout=10 \
+		-dict=tests/fuzz/numbers.dict -artifact_prefix=$(call q,$(BUILD_DIR)/fuzz-artifacts/) -print_final_stats=1 \
+		$(call q,$(BUILD_DIR)/fuzz-corpus)
 
 check-format: deps
 	./scripts/check-format
@@ -68,10 +74,10 @@ lint: deps
 # Generated sources (moc, uic) must exist first, hence the full build.
 RUN_CLANG_TIDY ?= run-clang-tidy
 tidy: build
-	$(RUN_CLANG_TIDY) -p $(BUILD_DIR) -quiet -j $(JOBS) '^$(CURDIR)/(model|graph|ui|app|doc|bench|tests)/'
+	$(RUN_CLANG_TIDY) -p $(call q,$(BUILD_DIR)) -quiet -j $(call q,$(JOBS)) $(call q,^$(CURDIR)/(model|graph|ui|app|doc|bench|tests)/)
 
 install: build
-	cmake --install $(BUILD_DIR)
+	cmake --install $(call q,$(BUILD_DIR))
 
 # A Debian package installs under /usr, whatever PREFIX `make install` uses,
 # so it is made from a release build of its own, without tests. Every date
@@ -83,10 +89,10 @@ install: build
 PACKAGE_DIR ?= build-package
 package: deps
 	SOURCE_DATE_EPOCH=$$(cmake -P cmake/SourceDate.cmake) && export SOURCE_DATE_EPOCH && \
-	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
+	cmake -S . -B $(call q,$(PACKAGE_DIR)) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
 		-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON && \
-	cmake --build $(PACKAGE_DIR) --parallel $(JOBS) && \
-	cd $(PACKAGE_DIR) && umask 022 && cpack -G DEB
+	cmake --build $(call q,$(PACKAGE_DIR)) --parallel $(call q,$(JOBS)) && \
+	cd $(call q,$(PACKAGE_DIR)) && umask 022 && cpack -G DEB
 
 # 64-bit Windows, cross-built with MinGW-w64 against a static Qt that
 # scripts/build-qt-windows builds once into the user's cache. The tools that
@@ -95,17 +101,20 @@ WINDOWS_BUILD_DIR ?= build-windows
 NATIVE_FOR_WINDOWS = quivella-icontool quivella_help quivella quivella_layout
 windows: configure
 	./scripts/install-deps --windows
-	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target $(NATIVE_FOR_WINDOWS)
-	qt="$$(./scripts/build-qt-windows | tail -n 1)" && \
-	"$$qt/bin/qt-cmake" -S . -B $(WINDOWS_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-		-DQUIVELLA_NATIVE_BUILD=$(CURDIR)/$(BUILD_DIR)
-	cmake --build $(WINDOWS_BUILD_DIR) --parallel $(JOBS)
+	cmake --build $(call q,$(BUILD_DIR)) --parallel $(call q,$(JOBS)) --target $(NATIVE_FOR_WINDOWS)
+	qt="$$(./scripts/build-qt-windows)" && \
+	"$$qt/bin/qt-cmake" -S . -B $(call q,$(WINDOWS_BUILD_DIR)) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DQUIVELLA_NATIVE_BUILD=$(call q,$(CURDIR)/$(BUILD_DIR))
+	cmake --build $(call q,$(WINDOWS_BUILD_DIR)) --parallel $(call q,$(JOBS))
 
 test-windows: windows
-	cd $(WINDOWS_BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
+	cd $(call q,$(WINDOWS_BUILD_DIR)) && ctest --output-on-failure --parallel $(call q,$(JOBS))
 
 bench-windows: windows
-	cmake --build $(WINDOWS_BUILD_DIR) --target bench_windows
+	cmake --build $(call q,$(WINDOWS_BUILD_DIR)) --target bench_windows
 
+# A Debian root that an ordinary user made for the tests holds files of the
+# user's subordinate ids, which only the user's namespace can remove.
 clean:
-	rm -rf build build-sanitize build-package build-windows
+	rm -rf build build-sanitize build-package build-windows 2>/dev/null || \
+		./scripts/as-root rm -rf build build-sanitize build-package build-windows

@@ -27,8 +27,8 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from install_in_root import Failure, check_program, log, run_in_root  # noqa: E402
+from debian_root import check_program, reexec_as_root, run_in_root, use_scripts
+from session import Failure, log
 
 
 def os_release(path):
@@ -77,9 +77,11 @@ def main():
         return 2
     source, package, work = (os.path.realpath(arg) for arg in sys.argv[1:4])
     suites = sys.argv[4:]
-    if os.geteuid() != 0:
-        log("FAIL: installing the package in a Debian root needs root, for debootstrap and chroot: run the "
-            "tests as root, as CI does, or leave this one out with ctest -LE root")
+    use_scripts(os.path.join(source, "scripts"))
+    try:
+        reexec_as_root(__file__)
+    except Failure as error:
+        log(f"FAIL: {error}")
         return 1
     own = os_release("/etc/os-release")
     own_suite, own_version = own.get("VERSION_CODENAME", ""), own.get("VERSION_ID", "")

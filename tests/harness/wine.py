@@ -171,17 +171,21 @@ def open_help(screen):
     if os.path.exists(opened):
         os.remove(opened)
     # The menu opens at a click on its title; Down and Return choose its first item.
+    # The click waits for the pointer to move, and an earlier Help may have
+    # left it on the title.
+    screen.x("xdotool", "mousemove", "0", "0")
     menu_bar = screen.client[1] - screen.window[1]
     screen.click(screen.window[0] + scaled(68, screen.dpi), screen.window[1] + menu_bar // 2)
     time.sleep(0.5)
     screen.key("Down")
     screen.key("Return")
     target = poll("Help to open a document", lambda: os.path.exists(opened) and open(opened, "rb").read())
-    return target.decode("utf-16" if target.startswith(b"\xff\xfe") else "latin-1").strip().strip('"')
+    return target.decode("utf-16-le").lstrip("\ufeff").strip().strip('"')
 
 
 def register_pdf_viewer(screen):
-    """A .pdf association whose open command records the file it was given."""
+    """A .pdf association whose open command records the file it was given, in
+    UTF-16 (cmd /u), as the console's code page cannot hold every letter."""
     screen.wine("reg", "add", r"HKCR\.pdf", "/ve", "/d", "QuivellaTest.pdf", "/f")
     screen.wine("reg", "add", r"HKCR\QuivellaTest.pdf\shell\open\command", "/ve",
-                "/d", r'C:\windows\system32\cmd.exe /c echo %1> C:\opened.txt', "/f")
+                "/d", r'C:\windows\system32\cmd.exe /u /c echo %1> C:\opened.txt', "/f")

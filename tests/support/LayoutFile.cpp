@@ -19,8 +19,7 @@ int main(int argc, char *argv[])
     QFile file(QString::fromLocal8Bit(argv[1]));
     const QByteArray json = StoredLayoutJson();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(json) != json.size() || !file.flush()) {
-        std::fprintf(stderr, "quivella_layout_file: cannot write %s: %s\n", argv[1],
-                     qPrintable(file.errorString()));
+        std::fprintf(stderr, "quivella_layout_file: cannot write %s: %s\n", argv[1], qPrintable(file.errorString()));
         return 1;
     }
     return 0;

@@ -6,8 +6,9 @@ without administrator rights, and uninstalls it again.
 Checks the files in %LOCALAPPDATA%\\Programs\\Quivella, the Start-menu
 shortcut and its working folder, the entry under the current user's
 Uninstall key, that the installed program starts from the shortcut's folder
-and finds its document there, that /D= chooses another folder, and that the
-uninstaller leaves nothing behind.
+and finds its document there, that /D= chooses another folder (one whose
+names have spaces and non-ASCII letters, where the program starts and finds
+its document too), and that the uninstaller leaves nothing behind.
 
 Usage: install_windows.py <setup.exe> <wine-run> <work folder> <version>
 Exit code 0: passed, 1: failed.
@@ -119,15 +120,26 @@ def run(screen, checks, setup, version):
                  "the uninstaller removed the files, the folder, the shortcut and the uninstall entry",
                  f"it left {left} and the uninstall entry {entry}")
 
-    # Another folder with /D=, which takes the rest of the command line.
-    run_setup(screen, setup, "/S", r"/D=C:\Schule\Programme\Quivella")
-    chosen = screen.drive_c("Schule", "Programme", "Quivella")
+    # Another folder with /D=, which takes the rest of the command line:
+    # one with spaces and non-ASCII letters in its names, as a school's
+    # may have. The program started there finds its document there.
+    chosen_windows = "C:\\Schule\\Programme für Physik\\Quivella"
+    # Wine quotes an argument that holds spaces, and NSIS reads /D= only
+    # unquoted, to the end of the line: the folder goes word by word.
+    run_setup(screen, setup, "/S", *("/D=" + chosen_windows).split(" "))
+    chosen = screen.drive_c("Schule", "Programme für Physik", "Quivella")
     installed = sorted(os.listdir(chosen)) if os.path.isdir(chosen) else []
-    if not checks.check(set(installed) == FILES, "/D= installed into C:\\Schule\\Programme\\Quivella",
-                        f"it holds {installed}"):
+    if not checks.check(set(installed) == FILES, f"/D= installed into {chosen_windows}", f"it holds {installed}"):
         return
+    screen.start_windows_program(os.path.join(chosen, "quivella.exe"))
+    screen.wait_for_main_window()
+    asked = open_help(screen)
+    checks.check(asked.lower() == chosen_windows.lower() + "\\quivella.pdf",
+                 f"the program installed into {chosen_windows} started and Help opened its document",
+                 f"it opened {asked!r}")
+    screen.end_program()
     run_setup(screen, os.path.join(chosen, "uninstall.exe"), "/S")
-    checks.check(not os.path.exists(chosen) and os.path.isdir(screen.drive_c("Schule", "Programme")),
+    checks.check(not os.path.exists(chosen) and os.path.isdir(screen.drive_c("Schule", "Programme für Physik")),
                  "the uninstaller of a /D= install removed only its own folder")
 
 
