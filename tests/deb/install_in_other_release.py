@@ -19,15 +19,13 @@ package from its file:
 Usage: install_in_other_release.py <source folder> <package.deb> <work folder> <supported suite>...
 """
 
-import glob
 import os
 import shlex
 import shutil
 import subprocess
 import sys
-import time
 
-from debian_root import check_program, reexec_as_root, run_in_root, use_scripts
+from debian_root import check_program, fresh_root, reexec_as_root, run_in_root, use_scripts
 from session import Failure, log
 
 
@@ -38,18 +36,7 @@ def os_release(path):
 
 
 def offer(source, package, work, suite, own_version):
-    started = time.monotonic()
-    pristine = os.path.join(work, f"root-{suite}")
-    result = subprocess.run([os.path.join(source, "scripts", "debian-root"), suite, pristine],
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    if result.returncode != 0:
-        raise Failure(f"scripts/debian-root failed:\n{result.stdout.decode(errors='replace')}")
-    log(f"Debian root of {suite}: {time.monotonic() - started:.1f} s")
-    root = os.path.join(work, "other-root")
-    shutil.rmtree(root, ignore_errors=True)
-    subprocess.run(["cp", "-a", pristine, root], check=True)
-    if not glob.glob(os.path.join(root, "var/lib/apt/lists/*_Packages*")):
-        run_in_root(root, "apt-get update -q", "package lists")
+    root = fresh_root(source, work, suite, "other-root")
     version = os_release(os.path.join(root, "etc", "os-release")).get("VERSION_ID", "")
     if not version.isdigit():
         raise Failure(f"the {suite} root's /etc/os-release has no release number")

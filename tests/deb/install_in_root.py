@@ -26,7 +26,6 @@ Usage: install_in_root.py <source folder> <package.deb> <work folder>
 """
 
 import argparse
-import glob
 import hashlib
 import os
 import re
@@ -37,7 +36,7 @@ import subprocess
 import sys
 import time
 
-from debian_root import check_program, reexec_as_root, run_in_root, use_scripts
+from debian_root import check_program, fresh_root, reexec_as_root, run_in_root, use_scripts
 from session import Failure, log
 
 # Left out of the comparison before and after, relative to the root: what
@@ -145,19 +144,7 @@ def main():
             release = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
         suite = release.get("VERSION_CODENAME", "").strip('"')
         started = time.monotonic()
-        pristine = os.path.join(work, f"root-{suite}")
-        result = subprocess.run([os.path.join(source, "scripts", "debian-root"), suite, pristine],
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        if result.returncode != 0:
-            raise Failure(f"scripts/debian-root failed:\n{result.stdout.decode(errors='replace')}")
-        log(f"Debian root of {suite}: {time.monotonic() - started:.1f} s")
-
-        root = os.path.join(work, "root")
-        shutil.rmtree(root, ignore_errors=True)
-        subprocess.run(["cp", "-a", pristine, root], check=True)
-        # A root made without package lists fetches them first.
-        if not glob.glob(os.path.join(root, "var/lib/apt/lists/*_Packages*")):
-            run_in_root(root, "apt-get update -q", "package lists")
+        root = fresh_root(source, work, suite, "root")
         name = os.path.basename(package)
         shutil.copy(package, os.path.join(root, "tmp", name))
         install = f"apt-get install -y -q --no-install-recommends ./{shlex.quote(name)}"

@@ -5,8 +5,10 @@ as its desktop entry starts it, on a private X server, with its window and
 captions checked."""
 
 import time
+import glob
 import os
 import shlex
+import shutil
 import subprocess
 import sys
 
@@ -154,3 +156,22 @@ def check_program(root):
         session.stop()
     if session.app is not None:
         session.app.wait(timeout=30)
+
+
+def fresh_root(source, work, suite, name):
+    """A copy, work/name, of a minimal root of suite kept in work by scripts/debian-root, with its package
+    lists fetched."""
+    started = time.monotonic()
+    pristine = os.path.join(work, f"root-{suite}")
+    result = subprocess.run([os.path.join(source, "scripts", "debian-root"), suite, pristine],
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if result.returncode != 0:
+        raise Failure(f"scripts/debian-root failed:\n{result.stdout.decode(errors='replace')}")
+    log(f"Debian root of {suite}: {time.monotonic() - started:.1f} s")
+    root = os.path.join(work, name)
+    shutil.rmtree(root, ignore_errors=True)
+    subprocess.run(["cp", "-a", pristine, root], check=True)
+    # A root made without package lists fetches them first.
+    if not glob.glob(os.path.join(root, "var/lib/apt/lists/*_Packages*")):
+        run_in_root(root, "apt-get update -q", "package lists")
+    return root

@@ -272,20 +272,10 @@ class Session:
         return seen[-1]
 
     def read_text(self, edit, expected):
-        """Copies an edit's text through the clipboard, as a person would, and compares it."""
-        self.click_control(EDITS[edit])
-        self.key("ctrl+a")
-        self.key("ctrl+c")
-        seen = []
-
-        def copied():
-            seen.append(self.clipboard())
-            return seen[-1] == expected
-
-        try:
-            poll(f"{edit} to read {expected!r}", copied)
-        except Failure:
-            raise Failure(f"{edit} reads {seen[-1]!r}, expected {expected!r}")
+        """Copies an edit's text through the clipboard, as a person would; fails unless it is expected."""
+        read = self.text_of(edit, expected)
+        if read != expected:
+            raise Failure(f"{edit} reads {read!r}, expected {expected!r}")
 
     def press(self, button):
         self.click_control(BUTTONS[button])
