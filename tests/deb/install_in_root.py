@@ -103,7 +103,10 @@ def check_help_document(root, source, document, tool, environment, inputs):
     run_in_root(root, "sh /tmp/install-deps --doc-fonts", "the help document's faces")
     command = [tool, *inputs]
     words = command + list(environment.values())
-    named = {path for word in words for path in re.findall(r"(?:^|[=:])(/[^:;,=\s]+)", word)}
+    # A word that is a file is copied whole, blanks in its path and all;
+    # paths inside a word (after "=" or ":") are found by their slashes.
+    named = {word for word in words if os.path.isfile(word)}
+    named |= {path for word in words for path in re.findall(r"(?:^|[=:])(/[^:;,=\s]+)", word)}
     for path in sorted(p for p in named if os.path.isfile(p)):
         os.makedirs(os.path.dirname(root + path), exist_ok=True)
         shutil.copy2(path, root + path)
