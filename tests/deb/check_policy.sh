@@ -42,6 +42,8 @@ fi
 
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 dpkg-deb -x "$deb" "$unpacked"
 version=$(dpkg-deb -f "$deb" Version)
 gzip -dc "$unpacked/usr/share/doc/quivella/changelog.gz" >"$unpacked/changelog"

@@ -14,6 +14,8 @@ tool=$3
 shift 3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 failed=0
 
 # again <name> <inputs>...: the document made again in $work/<name>/.

@@ -56,6 +56,10 @@ mapper)
     if [ "$(awk '{ print $3 }' /proc/self/uid_map)" != 4294967295 ]; then
         AS_ROOT_TEST_STAGE=inside exec unshare --mount --propagation private "$0" "$1" "$work"
     fi
+    if ! problem=$(unshare --user true 2>&1); then
+        fail "root cannot make the test's user namespace here: $problem"
+        exit 1
+    fi
     mkfifo "$work/made" "$work/mapped"
     # shellcheck disable=SC2016
     AS_ROOT_TEST_STAGE=inside unshare --user --mount --propagation private \
