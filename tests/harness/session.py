@@ -184,9 +184,11 @@ class Session:
         env.update(DISPLAY=self.display, QT_QPA_PLATFORM="xcb", QT_FONT_DPI="120", XDG_RUNTIME_DIR=runtime,
                    LC_ALL=locale, LANG=locale)
         # For a build with sanitizers: what libraries keep to the end is theirs.
+        # The sanitizers split their options at spaces and colons, except in
+        # a quoted value.
         suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
         env["LSAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"),
-                                                     f"suppressions={suppressions}", "print_suppressions=0"]))
+                                                     f'suppressions="{suppressions}"', "print_suppressions=0"]))
         self.app_log = open(os.path.join(self.temp, "quivella.log"), "wb")
         # Started from its own folder, where the help document lies, as `make run` does.
         self.app = subprocess.Popen([self.program], cwd=os.path.dirname(self.program), env=env,

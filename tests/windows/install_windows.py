@@ -10,7 +10,7 @@ and finds its document there, that /D= chooses another folder (one whose
 names have spaces and non-ASCII letters, where the program starts and finds
 its document too), and that the uninstaller leaves nothing behind.
 
-Usage: install_windows.py <setup.exe> <wine-run> <work folder> <version>
+Usage: install_windows.py <setup.exe> <wine-run> <work folder> <version> <zip>
 Exit code 0: passed, 1: failed.
 """
 
@@ -19,13 +19,22 @@ import os
 import shutil
 import struct
 import sys
+import zipfile
 
 from report import run_test
 from session import Failure
 from wine import Screen, open_help, register_pdf_viewer
 
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quivella"
-FILES = {"quivella.exe", "Quivella.pdf", "COPYING", "uninstall.exe", "licenses"}
+
+
+def shipped_files(zip_path):
+    """What an install must hold: the top of the zip's folder, which the build stages for both downloads,
+    and the uninstaller the installer adds."""
+    with zipfile.ZipFile(zip_path) as archive:
+        names = {name.split("/")[1] for name in archive.namelist() if name.startswith("Quivella/") and
+                 len(name.split("/")) > 1 and name.split("/")[1]}
+    return names | {"uninstall.exe"}
 
 
 def shortcut_working_folder(path):
@@ -68,7 +77,7 @@ def run_setup(screen, *args):
     screen.wait_for_wine()  # the uninstaller runs on from a copy of itself
 
 
-def run(screen, checks, setup, version):
+def run(screen, checks, setup, version, files):
     screen.wine("wineboot", "--init")
     screen.wait_for_wine()
     users = screen.drive_c("users", os.environ.get("USER") or "root")
@@ -79,7 +88,7 @@ def run(screen, checks, setup, version):
     run_setup(screen, setup, "/S")
     folder = os.path.join(users, "AppData", "Local", "Programs", "Quivella")
     installed = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
-    if not checks.check(set(installed) == FILES, f"installed into {folder}: {', '.join(sorted(FILES))}",
+    if not checks.check(set(installed) == files, f"installed into {folder}: {', '.join(sorted(files))}",
                         f"it holds {installed}"):
         raise Failure("nothing more to check without the installed program")
     windows_folder = screen.wine("winepath", "-w", folder).stdout.decode().strip()
@@ -129,7 +138,7 @@ def run(screen, checks, setup, version):
     run_setup(screen, setup, "/S", *("/D=" + chosen_windows).split(" "))
     chosen = screen.drive_c("Schule", "Programme für Physik", "Quivella")
     installed = sorted(os.listdir(chosen)) if os.path.isdir(chosen) else []
-    if not checks.check(set(installed) == FILES, f"/D= installed into {chosen_windows}", f"it holds {installed}"):
+    if not checks.check(set(installed) == files, f"/D= installed into {chosen_windows}", f"it holds {installed}"):
         return
     screen.start_windows_program(os.path.join(chosen, "quivella.exe"))
     screen.wait_for_main_window()
@@ -144,15 +153,16 @@ def run(screen, checks, setup, version):
 
 
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) != 6:
         print(__doc__, file=sys.stderr)
         return 2
-    setup, wine_run, work, version = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]), \
-        sys.argv[4]
+    setup, wine_run, work, version, zip_path = sys.argv[1:]
+    wine_run, work = os.path.abspath(wine_run), os.path.abspath(work)
+    files = shipped_files(zip_path)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     screen = Screen("", wine_run, work)
-    return run_test(screen, lambda checks: run(screen, checks, setup, version))
+    return run_test(screen, lambda checks: run(screen, checks, setup, version, files))
 
 
 if __name__ == "__main__":
