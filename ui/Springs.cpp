@@ -25,11 +25,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QUrl>
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
 
 TfSprings *fSprings = nullptr;
 
@@ -42,6 +42,36 @@ constexpr auto AboutText =
     "Damped motion of a vertical spring (Simple calculation of the spring stretch vs. time).\n"
     "\n"
     "Version " QUIVELLA_VERSION ", written by the Quivella developers for physics classes, released December 2026.";
+
+// Calls a function when a key is pressed with no modifier and no control of
+// the window took it, so that it reaches the window itself.
+class PlainKeyWatcher final : public QObject
+{
+public:
+    PlainKeyWatcher(QObject *parent, Qt::Key key, std::function<void()> pressed)
+        : QObject(parent),
+          m_key(key),
+          m_pressed(std::move(pressed))
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *press = static_cast<const QKeyEvent *>(event);
+            if (press->key() == m_key && press->modifiers() == Qt::NoModifier) {
+                if (!press->isAutoRepeat())
+                    m_pressed();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    Qt::Key m_key;
+    std::function<void()> m_pressed;
+};
 
 // Shows the model's results in the window's three read-only edits.
 class ResultEdits final : public ResultDisplay
@@ -149,8 +179,10 @@ void TfSprings::connectHandlers()
     connect(edSpringStretch0, &QLineEdit::textChanged, this, &TfSprings::edSpringStretch0Change);
     connect(edCalcTime, &QLineEdit::textChanged, this, &TfSprings::edCalcTimeChange);
 
-    auto *f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
-    connect(f10, &QShortcut::activated, this, &TfSprings::selectMenuBar);
+    // F10 alone, as a key that no control takes: a shortcut would also
+    // match Shift+F10, which Qt 6.8 tries without Shift as well, and take
+    // the graph menu's key.
+    installEventFilter(new PlainKeyWatcher(this, Qt::Key_F10, [this] { selectMenuBar(); }));
 }
 
 // F10 selects the menu bar, as Alt pressed and released alone does: the
