@@ -345,6 +345,9 @@ void TestGraphExport::menuOpens()
     const QImage shown = m_window->imDraw->picture();
     QLineEdit *focus = m_window->edSpringStretch0;
     focus->setFocus();
+    // The pointer starts away from the menu's items, wherever an earlier
+    // row left it.
+    QTest::mouseMove(m_window->windowHandle(), QPoint(1, 1));
     switch (route) {
     case Route::RightClick:
         QTest::mouseClick(m_window->windowHandle(), Qt::RightButton, {}, inWindow(m_window->imDraw, at));
@@ -379,7 +382,11 @@ void TestGraphExport::menuOpens()
     pressKeys(Qt::Key_Menu, {});
     QCOMPARE(QApplication::activePopupWidget(), menu);
 
-    QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(items[0]).center());
+    // As a hand on the mouse does, the pointer goes to the item first: a
+    // menu takes no click at the place where the pointer was when it opened.
+    const QPoint item = menu->actionGeometry(items[0]).center();
+    QTest::mouseMove(menu->windowHandle(), item);
+    QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, item);
     QVERIFY(!menu->isVisible());
     verifyClipboardImage(shown);
     QCOMPARE(QApplication::focusWidget(), focus);
