@@ -7,7 +7,9 @@
   naming the part, its licence and the copyright lines of Qt's attribution
   file. Run against copies of the Qt's configuration headers with one
   feature changed, the notices follow the feature, and a part thus enabled
-  whose notice the downloads lack is found missing.
+  whose notice the downloads lack is found missing; a source package with a
+  part that no rule covers, or whose attribution file Debian patches, stops
+  the notices.
 - SOURCE.txt, in the folder and the zip, names the source archive and its
   true SHA-256.
 - The archive holds every file of the commit, and the .dsc of Qt's source
@@ -20,6 +22,7 @@ Exit code 0: passed, 1: failed.
 """
 
 import hashlib
+import io
 import json
 import os
 import re
@@ -59,11 +62,23 @@ FIXTURES = [
 ]
 
 
-def listed(command, prefix=None):
-    """The notices qt-notices says a build needs, {file: part}, run with another Qt prefix if given."""
+# Source packages made up for the test: a part of Qt no rule knows, and an
+# attribution file that Debian's patches change, both of which must stop the
+# notices rather than leave a part out or take a text that was not built.
+SOURCE_FIXTURES = [
+    # name, attribution file's folder, its Id, the file a Debian patch changes, what the failure says
+    ("a part no rule knows", "src/3rdparty/newcodec", "newcodec", None, "newcodec (src/3rdparty/newcodec)"),
+    ("an attribution file Debian patches", "util/gradientgen", "webgradients", "util/gradientgen/qt_attribution.json",
+     "Debian's patches change util/gradientgen/qt_attribution.json"),
+]
+
+
+def listed(command, prefix=None, source=None):
+    """The notices qt-notices says a build needs, {file: part}, run with another Qt prefix or source if given."""
     command = list(command) + ["--list"]
-    if prefix:
-        command[command.index("--qt-prefix") + 1] = prefix
+    for option, value in (("--qt-prefix", prefix), ("--source", source)):
+        if value:
+            command[command.index(option) + 1] = value
     result = subprocess.run(command, capture_output=True, text=True)
     if result.returncode != 0:
         raise RuntimeError(result.stderr.strip())
@@ -141,6 +156,34 @@ def fixture_prefix(work, prefix, feature, value):
     return copy
 
 
+def tar_xz(path, files):
+    with tarfile.open(path, "w:xz") as tar:
+        for name, data in files.items():
+            info = tarfile.TarInfo(name)
+            info.size = len(data)
+            tar.addfile(info, io.BytesIO(data))
+
+
+def fake_source(work, label, folder, part_id, patched):
+    """A qt6-base source package with one attribution file, and a Debian patch changing the file patched."""
+    source = os.path.join(work, "source-" + re.sub(r"\W", "-", label))
+    shutil.rmtree(source, ignore_errors=True)
+    os.makedirs(source)
+    entry = {"Id": part_id, "Name": part_id, "QtUsage": "Made up for a test.", "License": "MIT"}
+    tar_xz(os.path.join(source, "qt6-base_6.4.2+dfsg.orig.tar.xz"),
+           {f"qtbase/{folder}/qt_attribution.json": json.dumps(entry).encode()})
+    patch = f"--- a/{patched}\n+++ b/{patched}\n@@ -1 +1 @@\n-a\n+b\n" if patched else ""
+    tar_xz(os.path.join(source, "qt6-base_6.4.2+dfsg-1.debian.tar.xz"),
+           {"debian/patches/series": b"fix.patch\n" if patched else b"", "debian/patches/fix.patch": patch.encode()})
+    sums = ""
+    for name in sorted(os.listdir(source)):
+        data = open(os.path.join(source, name), "rb").read()
+        sums += f" {hashlib.sha256(data).hexdigest()} {len(data)} {name}\n"
+    with open(os.path.join(source, "qt6-base_6.4.2+dfsg-1.dsc"), "w", encoding="utf-8") as f:
+        f.write(f"Format: 3.0 (quilt)\nSource: qt6-base\nChecksums-Sha256:\n{sums}")
+    return source
+
+
 def check_notices(checks, command, stage, zipped, qt_source, work):
     needed = listed(command)
     checks.none_of("every notice the build's Qt configuration needs is in the staged folder and the zip",
@@ -167,6 +210,13 @@ def check_notices(checks, command, stage, zipped, qt_source, work):
             found = missing(changed, stage, zipped)
             checks.check(any(notice in problem for problem in found),
                          f"with {label}, the downloads are found to lack {notice}", "; ".join(found))
+    for label, folder, part_id, patched, says in SOURCE_FIXTURES:
+        try:
+            result = listed(command, source=fake_source(work, label, folder, part_id, patched))
+            checks.check(False, f"a source package with {label} stops the notices", f"it listed {result}")
+        except RuntimeError as error:
+            checks.check(says in str(error), f"a source package with {label} stops the notices, saying {says!r}",
+                         str(error))
 
 
 def check_source_txt(checks, stage, zipped, archive):
