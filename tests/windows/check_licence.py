@@ -304,7 +304,7 @@ def check_archive(checks, project, archive, version, qt_source, prefix, work):
         checks.check(open(built_from, "rb").read() == dsc, "the archived .dsc is the one the Qt was built from")
     else:
         log(f"NOTE: {prefix} was built before Qt recorded its source package; "
-            "the archive's .dsc is checked against the cached source only")
+            "the build checked the version its log names, and this test the cached source only")
 
     again = os.path.join(work, "again", os.path.basename(archive))
     shutil.rmtree(os.path.dirname(again), ignore_errors=True)
