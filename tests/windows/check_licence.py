@@ -14,10 +14,10 @@
   true SHA-256.
 - The archive holds every file of the commit, and the .dsc of Qt's source
   package with its tarballs, which match the .dsc's checksums; its entries
-  are sorted, dated by the sources' date and owned by 0; made again, it has
-  the same bytes.
+  are sorted, dated by the downloads' date and owned by 0; made again, it
+  has the same bytes.
 
-Usage: check_licence.py <project> <dist> <qt source folder> <version> <work folder> -- <notices command...>
+Usage: check_licence.py <project> <dist> <qt source folder> <version> <date> <work folder> -- <notices command...>
 Exit code 0: passed, 1: failed.
 """
 
@@ -256,10 +256,8 @@ def dsc_checksums(text):
     return found
 
 
-def check_archive(checks, project, archive, version, qt_source, prefix, work):
+def check_archive(checks, project, archive, version, date, qt_source, prefix, work):
     top = f"quivella-{version}-source/"
-    date = int(subprocess.run(["cmake", "-P", os.path.join(project, "cmake", "SourceDate.cmake")],
-                              capture_output=True, text=True, check=True).stdout)
     members, contents = [], {}
     with tarfile.open(archive) as tar:
         for member in tar:
@@ -270,7 +268,7 @@ def check_archive(checks, project, archive, version, qt_source, prefix, work):
     checks.check(names == sorted(names, key=str.encode) and all(n.startswith(top) for n in names),
                  f"the archive's entries are sorted, all under {top}")
     odd = [m.name for m in members if m.mtime != date or m.uid or m.gid or m.uname or m.gname]
-    checks.none_of(f"every entry is dated {date} (the sources' date) and owned by 0", odd)
+    checks.none_of(f"every entry is dated {date} (the downloads' date) and owned by 0", odd)
     checks.check(f"{top}README.txt" in contents and b"make -C quivella windows" in contents[f"{top}README.txt"],
                  "the archive has a README saying how to build the downloads")
 
@@ -310,17 +308,17 @@ def check_archive(checks, project, archive, version, qt_source, prefix, work):
     shutil.rmtree(os.path.dirname(again), ignore_errors=True)
     os.makedirs(os.path.dirname(again))
     subprocess.run([os.path.join(project, "scripts", "source-archive"), project, qt_source, version,
-                    "https://example.org/", again, os.path.join(work, "again", "SOURCE.txt")], check=True)
+                    "https://example.org/", str(date), again, os.path.join(work, "again", "SOURCE.txt")], check=True)
     checks.check(open(again, "rb").read() == open(archive, "rb").read(),
                  "the archive made again has the same bytes")
 
 
 def main():
-    if len(sys.argv) < 8 or sys.argv[6] != "--":
+    if len(sys.argv) < 9 or sys.argv[7] != "--" or not sys.argv[5].isdigit():
         print(__doc__, file=sys.stderr)
         return 2
-    project, dist, qt_source, version, work = sys.argv[1:6]
-    command = sys.argv[7:]
+    project, dist, qt_source, version, date, work = sys.argv[1:7]
+    command = sys.argv[8:]
     os.makedirs(work, exist_ok=True)
     stage = os.path.join(dist, "Quivella")
     archive = os.path.join(dist, f"quivella-{version}-source.tar.xz")
@@ -333,7 +331,7 @@ def main():
                      "the zip carries the licence as COPYING.txt, not COPYING")
         check_notices(checks, command, stage, zipped, qt_source, work)
         check_source_txt(checks, stage, zipped, archive)
-        check_archive(checks, project, archive, version, qt_source,
+        check_archive(checks, project, archive, version, int(date), qt_source,
                       command[command.index("--qt-prefix") + 1], work)
     except (OSError, RuntimeError, subprocess.CalledProcessError, tarfile.TarError, zipfile.BadZipFile) as error:
         checks.check(False, "the test ran to its end", str(error))
