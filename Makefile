@@ -103,11 +103,16 @@ WINDOWS_BUILD_DIR ?= build-windows
 # A file named relative to the folder make runs in, as an absolute path.
 from_here = $(if $(1),$(if $(filter /%,$(1)),$(1),$(CURDIR)/$(1)))
 NATIVE_FOR_WINDOWS = quivella-icontool quivella_help quivella quivella_layout
+# A build folder configured with another cross Qt (its options changed, so
+# the cache holds it under another name) is configured afresh: CMake keeps
+# the first Qt it found.
 windows: configure
 	./scripts/install-deps --windows
 	cmake --build $(call q,$(BUILD_DIR)) --parallel $(call q,$(JOBS)) --target $(NATIVE_FOR_WINDOWS)
 	qt="$$(./scripts/build-qt-windows)" && \
-	"$$qt/bin/qt-cmake" -S . -B $(call q,$(WINDOWS_BUILD_DIR)) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	fresh= && cache=$(call q,$(WINDOWS_BUILD_DIR)/CMakeCache.txt) && \
+	if [ -f "$$cache" ] && ! grep -qxF "Qt6_DIR:PATH=$$qt/lib/cmake/Qt6" "$$cache"; then fresh=--fresh; fi && \
+	"$$qt/bin/qt-cmake" $$fresh -S . -B $(call q,$(WINDOWS_BUILD_DIR)) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 		-DQUIVELLA_NATIVE_BUILD=$(call q,$(CURDIR)/$(BUILD_DIR)) -DQUIVELLA_SIGN_PKCS12:FILEPATH=$(call q,$(call from_here,$(SIGN_PKCS12))) \
 		-DQUIVELLA_SIGN_PASSWORD_FILE:FILEPATH=$(call q,$(call from_here,$(SIGN_PASSWORD_FILE))) \
 		-DQUIVELLA_SIGN_TIMESTAMP_URL=$(call q,$(SIGN_TIMESTAMP_URL))
