@@ -102,6 +102,7 @@ class Deployment:
         self.screen, self.checks = screen, checks
         self.expected_files, self.icon, self.publisher = expected_files, icon, publisher
         self.install_folder = self.menu_folder = None
+        self.shortcut = (None, None)
         self.logs = 0
 
     def unix(self, windows_path):
@@ -151,6 +152,7 @@ class Deployment:
 
         shortcut = self.unix(self.menu_folder + "\\Quivella.lnk")
         target, working = read_shortcut(shortcut) if os.path.isfile(shortcut) else (None, None)
+        self.shortcut = (target, working)
         exe = self.install_folder + "\\quivella.exe"
         checks.check((target or "").lower() == exe.lower() and
                      (working or "").rstrip("\\").lower() == self.install_folder.lower(),
@@ -178,7 +180,12 @@ class Deployment:
 
     def check_program(self, what):
         """The installed program, started as its shortcut starts it, finds its document there."""
-        self.screen.start_windows_program(self.unix(self.install_folder + "\\quivella.exe"))
+        target, working = self.shortcut
+        if not (target and working):
+            self.checks.check(False, f"{what}: the program started from its shortcut",
+                              f"the shortcut names the program {target!r} and the folder {working!r}")
+            return
+        self.screen.start_windows_program(self.unix(target), folder=self.unix(working))
         self.screen.wait_for_main_window()
         asked = open_help(self.screen)
         self.checks.check(asked.lower() == self.install_folder.lower() + "\\quivella.pdf",
