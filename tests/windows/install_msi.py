@@ -51,11 +51,10 @@ def msi_table(msi, table):
     return [line.split("\t") for line in result.stdout.decode().splitlines()[3:]]
 
 
-def registry_tree(screen, key):
-    """Every key below key (itself included) as {key: {value name: data}}; {} where it does not exist."""
-    result = screen.wine("reg", "query", key, "/s", check=False)
-    if result.returncode != 0:
-        return {}
+def registry(screen, *keys):
+    """Every key below each of keys (itself included) as {key: {value name: data}}, a key that does not exist
+    adding nothing. One start of Wine asks for all: each costs seconds."""
+    result = screen.wine("cmd", "/c", " & ".join(f"reg query {key} /s" for key in keys), check=False)
     tree, current = {}, None
     for line in result.stdout.decode(errors="replace").splitlines():
         if line.startswith("HKEY_"):
@@ -65,6 +64,12 @@ def registry_tree(screen, key):
             if len(parts) >= 2 and parts[1].startswith("REG_"):
                 current[parts[0]] = parts[2] if len(parts) == 3 else ""
     return tree
+
+
+def below(tree, key):
+    """The keys of tree that are key or lie below it."""
+    full = key.replace("HKLM\\", "HKEY_LOCAL_MACHINE\\", 1).lower()
+    return {k: v for k, v in tree.items() if k.lower() == full or k.lower().startswith(full + "\\")}
 
 
 def installer_properties(log_path):
@@ -106,13 +111,22 @@ class Deployment:
         self.logs = 0
 
     def unix(self, windows_path):
-        return self.screen.wine("winepath", "-u", windows_path).stdout.decode().strip()
+        """The Linux path of a path on the prefix's drive C:, whose names Windows matches whatever their case."""
+        drive, _, rest = windows_path.partition(":\\")
+        if drive.upper() != "C":
+            raise Failure(f"{windows_path} is not on the drive C:")
+        path = self.screen.drive_c()
+        for name in filter(None, rest.split("\\")):
+            entries = os.listdir(path) if os.path.isdir(path) else []
+            path = os.path.join(path, next((e for e in entries if e.lower() == name.lower()), name))
+        return path
 
     def msiexec(self, action, msi):
         """Runs msiexec silently with a verbose log; returns its exit code and the log's properties."""
         self.logs += 1
         log_path = f"C:\\msiexec-{self.logs}.log"
-        windows_msi = self.screen.wine("winepath", "-w", msi).stdout.decode().strip()
+        # Wine's drive Z: is the Linux root.
+        windows_msi = "Z:" + os.path.abspath(msi).replace("/", "\\")
         result = self.screen.wine("msiexec", action, windows_msi, "/qn", "/l*v", log_path, check=False)
         self.screen.wait_for_wine()
         log_file = self.unix(log_path)
@@ -135,10 +149,17 @@ class Deployment:
             log(f"  note: Wine put the Start menu of this install in {self.menu_folder}, not {COMMON_MENU};"
                 " Windows puts a per-machine install's shortcut in the latter")
 
-    def entries(self):
+    @staticmethod
+    def entries(tree):
         """The uninstall entries named Quivella, as {product code: values}."""
-        return {key.rsplit("\\", 1)[1]: values for key, values in registry_tree(self.screen, UNINSTALL).items()
+        return {key.rsplit("\\", 1)[1]: values for key, values in below(tree, UNINSTALL).items()
                 if values.get("DisplayName") == "Quivella"}
+
+    @staticmethod
+    def products(tree):
+        """The products Windows Installer knows by the name Quivella, as {key: values}."""
+        return {key: values for key, values in below(tree, PRODUCTS).items()
+                if values.get("ProductName") == "Quivella"}
 
     def check_installed(self, what, product_code, version):
         checks = self.checks
@@ -160,7 +181,8 @@ class Deployment:
                      f"{shortcut} starts {target!r} in {working!r}" if os.path.isfile(shortcut)
                      else f"there is no {shortcut}")
 
-        entries = self.entries()
+        tree = registry(self.screen, UNINSTALL, PRODUCTS)
+        entries = self.entries(tree)
         values = entries.get(product_code, {})
         expected = {"DisplayVersion": version, "Publisher": self.publisher, "WindowsInstaller": "0x1"}
         wrong = {k: values.get(k) for k, v in expected.items() if values.get(k) != v}
@@ -171,8 +193,7 @@ class Deployment:
                      f"entries {sorted(entries)}, wrong values {wrong}, all: {values}")
 
         # Apps shows the icon registered with the product (ARPPRODUCTICON).
-        icons = [v.get("ProductIcon") for v in registry_tree(self.screen, PRODUCTS).values()
-                 if v.get("ProductName") == "Quivella"]
+        icons = [v.get("ProductIcon") for v in self.products(tree).values()]
         icon_file = self.unix(icons[0]) if len(icons) == 1 and icons[0] else None
         checks.check(icon_file is not None and os.path.isfile(icon_file) and
                      open(icon_file, "rb").read() == open(self.icon, "rb").read(),
@@ -197,11 +218,11 @@ class Deployment:
         left = [p for p in (self.install_folder, self.menu_folder + "\\Quivella.lnk", COMMON_MENU + "\\Quivella.lnk",
                             *(f"C:\\windows\\Installer\\{code}" for code in product_codes))
                 if os.path.exists(self.unix(p))]
-        keys = list(registry_tree(self.screen, OWN_KEY))
-        keys += [k for k, v in registry_tree(self.screen, PRODUCTS).items() if v.get("ProductName") == "Quivella"]
-        self.checks.check(not left and not self.entries() and not keys,
+        tree = registry(self.screen, UNINSTALL, PRODUCTS, OWN_KEY)
+        keys = sorted(self.entries(tree)) + sorted(self.products(tree)) + sorted(below(tree, OWN_KEY))
+        self.checks.check(not left and not keys,
                           f"{what}: no file, folder, shortcut, uninstall entry or registry key is left",
-                          f"left: {left}, entries {sorted(self.entries())}, keys {keys}")
+                          f"left: {left}, keys {keys}")
 
 
 def check_packages(checks, first, second):
