@@ -66,12 +66,13 @@ class Screen(x11.Session):
 
     # programs
 
-    def start_windows_program(self, exe, locale="en_US.UTF-8"):
+    def start_windows_program(self, exe, locale="en_US.UTF-8", folder=None):
         env = {key: value for key, value in os.environ.items() if not key.startswith(("QT_", "LC_"))}
         env.update(DISPLAY=self.display, LANG=locale, WINEPREFIX=self.prefix)
         self.app_log = open(os.path.join(self.temp, "quivella.log"), "wb")
-        # Explorer starts a program in its own folder; so does the test.
-        self.app = subprocess.Popen([self.wine_run, self.prefix, exe], cwd=os.path.dirname(exe), env=env,
+        # Explorer starts a program in its own folder, and so does the test
+        # unless it starts it as a shortcut would, in the shortcut's folder.
+        self.app = subprocess.Popen([self.wine_run, self.prefix, exe], cwd=folder or os.path.dirname(exe), env=env,
                                     stdin=subprocess.DEVNULL, stdout=self.app_log, stderr=subprocess.STDOUT,
                                     preexec_fn=x11.die_with_parent)
         self.windows = True
