@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "NumberText.h"
 
+#include "DecimalFromChars.h"
 #include "FloatingPoint.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <system_error>
@@ -36,12 +38,23 @@ bool equalsIgnoringCase(std::string_view text, std::string_view word)
     return true;
 }
 
-// The decimal exponent of the first significant digit of a number whose
-// digits are @p integerDigits and @p fractionDigits, times ten to the power
-// @p exponent; saturated, since the exponent's text may have any length.
-long long leadingExponent(std::string_view integerDigits, std::string_view fractionDigits, bool exponentNegative,
-                          std::string_view exponentDigits)
+// The decimal exponent of the first significant digit of a plain number
+// (see PlainNumber), saturated, since the exponent's text may have any
+// length.
+long long leadingExponent(std::string_view number)
 {
+    if (!number.empty() && number.front() == '-')
+        number.remove_prefix(1);
+    const std::size_t e = std::min(number.find('e'), number.size());
+    std::string_view exponentDigits = number.substr(std::min(e + 1, number.size()));
+    const bool exponentNegative = !exponentDigits.empty() && exponentDigits.front() == '-';
+    if (!exponentDigits.empty() && (exponentDigits.front() == '+' || exponentDigits.front() == '-'))
+        exponentDigits.remove_prefix(1);
+    const std::string_view mantissa = number.substr(0, e);
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::string_view integerDigits = mantissa.substr(0, point);
+    const std::string_view fractionDigits = mantissa.substr(std::min(point + 1, mantissa.size()));
+
     constexpr long long saturation = 1'000'000;
     long long exponent = 0;
     for (const char c : exponentDigits) {
@@ -61,6 +74,20 @@ long long leadingExponent(std::string_view integerDigits, std::string_view fract
     if (firstFraction == std::string_view::npos)
         return 0; // all zeros: never out of range
     return exponent - static_cast<long long>(firstFraction) - 1;
+}
+
+// The standard library's reading where it has one, else the model's own,
+// which reads every plain number to the same double with the same result.
+std::from_chars_result readDouble(const char *first, const char *last, double &value)
+{
+#ifndef QUIVELLA_FLOAT_FROM_CHARS
+#error "QUIVELLA_FLOAT_FROM_CHARS (1 or 0) says whether std::from_chars reads doubles: see model/CMakeLists.txt"
+#endif
+#if QUIVELLA_FLOAT_FROM_CHARS
+    return std::from_chars(first, last, value);
+#else
+    return DecimalFromChars(first, last, value);
+#endif
 }
 
 } // namespace
@@ -91,7 +118,7 @@ char AsciiSeparator(char32_t symbol, char fallback)
     }
 }
 
-double StrToFloat(std::string_view text, const NumberFormat &format)
+std::string PlainNumber(std::string_view text, const NumberFormat &format)
 {
     const char decimal = format.decimalSeparator;
     const char grouping = format.thousandSeparator;
@@ -127,9 +154,10 @@ double StrToFloat(std::string_view text, const NumberFormat &format)
     if (rest.empty())
         reject(text);
     if (equalsIgnoringCase(rest, "inf"))
-        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        return negative ? "-inf" : "inf";
+    // A NaN reads as the one quiet NaN, whatever its sign.
     if (equalsIgnoringCase(rest, "nan"))
-        return std::numeric_limits<double>::quiet_NaN();
+        return "nan";
 
     std::string number;
     number.reserve(body.size() + 4);
@@ -180,14 +208,19 @@ double StrToFloat(std::string_view text, const NumberFormat &format)
         number += exponentDigits;
     }
 
+    return number;
+}
+
+double StrToFloat(std::string_view text, const NumberFormat &format)
+{
+    const std::string number = PlainNumber(text, format);
     double value = 0.0;
-    const auto [last, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    const auto [last, error] = readDouble(number.data(), number.data() + number.size(), value);
     if (error == std::errc::result_out_of_range) {
         // Out-of-range magnitudes are not an error for a number text: they
         // become infinity or zero of their sign, as the nearest double would.
-        const bool huge = leadingExponent(integerDigits, fractionDigits, exponentSign == "-", exponentDigits) > 0;
-        const double magnitude = huge ? std::numeric_limits<double>::infinity() : 0.0;
-        return negative ? -magnitude : magnitude;
+        const double magnitude = leadingExponent(number) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+        return number.front() == '-' ? -magnitude : magnitude;
     }
     if (error != std::errc{} || last != number.data() + number.size())
         reject(text);
