@@ -232,7 +232,13 @@ void TfSprings::mHelpHelpClick()
 {
     // The document is looked up in the working directory, not beside the
     // program; whether a viewer opened it is the desktop's affair.
+#ifdef Q_OS_WASM
+    // In a browser the document lies beside the page, which opens it in a
+    // new tab.
+    RunCommand([] { QDesktopServices::openUrl(QUrl(QString::fromUtf8(HelpDocument))); });
+#else
     RunCommand([] { QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::current().absoluteFilePath(HelpDocument))); });
+#endif
 }
 
 void TfSprings::mHelpAboutClick()
