@@ -5,7 +5,9 @@
 // ('.' decimal with ',' grouping, and ',' decimal with '.' grouping):
 //  - the bytes after the first are a number text: reading it may only fail
 //    with EConvertError, and it reads the same with either pair once its
-//    points are written as commas;
+//    points are written as commas; DecimalFromChars, the model's reading
+//    for libraries without a floating-point std::from_chars, reads the
+//    bytes and the plain number made of them as std::from_chars does;
 //  - their first eight bytes are a double: written with 17 significant
 //    digits in the syntax the reader accepts (the first byte picks blanks,
 //    signs, letter case and notation), it reads back bit for bit;
@@ -16,6 +18,7 @@
 //    value rounded to three decimals.
 // A broken property aborts with a description; libFuzzer saves the input.
 
+#include "DecimalFromChars.h"
 #include "FloatingPoint.h"
 #include "FormatResult.h"
 #include "NumberText.h"
@@ -109,6 +112,42 @@ void replaceAll(std::string &text, char from, char to)
     }
 }
 
+// Same double to the bit, same error and end, the value left alone where
+// the reading fails.
+void checkDecimalFromChars(std::string_view text)
+{
+    constexpr double untouched = 271.828;
+    const char *first = text.data();
+    const char *last = first + text.size();
+    double expected = untouched;
+    double actual = untouched;
+    const auto want = std::from_chars(first, last, expected);
+    const auto got = DecimalFromChars(first, last, actual);
+    if (want.ec == got.ec && want.ptr == got.ptr && sameBits(expected, actual))
+        return;
+    char what[200];
+    std::snprintf(what, sizeof what,
+                  "DecimalFromChars reads a text otherwise than std::from_chars (error %d, end %td, value %a) "
+                  "does (error %d, end %td, value %a)",
+                  static_cast<int>(got.ec), got.ptr - first, actual, static_cast<int>(want.ec), want.ptr - first,
+                  expected);
+    fail(what, text, actual, PointFormat);
+}
+
+// The plain number StrToFloat would convert, where the text has one.
+void checkPlainNumber(std::string_view text, const NumberFormat &format)
+{
+    std::string plain;
+    try {
+        plain = PlainNumber(text, format);
+    } catch (const EConvertError &) {
+        return;
+    } catch (...) {
+        failUnexpected("PlainNumber", text, 0.0, format);
+    }
+    checkDecimalFromChars(plain);
+}
+
 // Reading must either succeed or fail with the conversion error. Returns
 // whether it succeeded.
 bool tryRead(std::string_view text, const NumberFormat &format, double &value)
@@ -144,6 +183,10 @@ void checkArbitraryText(std::string_view text)
     }
     (void)commaOk;
     (void)withComma;
+
+    checkDecimalFromChars(text);
+    checkPlainNumber(text, PointFormat);
+    checkPlainNumber(text, CommaFormat);
 }
 
 std::string seventeenDigits(double value, const NumberFormat &format, unsigned variant)
@@ -186,6 +229,7 @@ void checkRoundTrip(double value, const NumberFormat &format, unsigned variant)
     }
     if (std::isnan(value) ? !std::isnan(read) : !sameBits(read, value))
         fail("a 17-digit text does not read back bit for bit", text, value, format);
+    checkPlainNumber(text, format);
 }
 
 // Whether FormatResult can round @p value: a finite value whose scaled

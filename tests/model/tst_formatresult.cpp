@@ -2,6 +2,7 @@
 #include "FormatResult.h"
 #include "ModelTestSupport.h"
 #include "NumberText.h"
+#include "NumberTextRows.h"
 
 #include <QTest>
 
@@ -183,30 +184,7 @@ void TestFormatResult::formatExponent()
     QCOMPARE(QString::fromStdString(FormatExponent(value, precision, separator)), expected);
 }
 
-void TestFormatResult::formatShortest_data()
-{
-    QTest::addColumn<double>("value");
-    QTest::addColumn<char>("separator");
-    QTest::addColumn<QString>("expected");
-
-    const double inf = std::numeric_limits<double>::infinity();
-    QTest::newRow("0.1 as typed") << 0.1 << '.' << QStringLiteral("0.1");
-    QTest::newRow("0.1 + 0.2 needs 17 digits") << 0.1 + 0.2 << '.' << QStringLiteral("0.30000000000000004");
-    QTest::newRow("one third") << 1.0 / 3.0 << '.' << QStringLiteral("0.3333333333333333");
-    QTest::newRow("integer") << 10.0 << '.' << QStringLiteral("10");
-    QTest::newRow("-0 keeps its sign") << -0.0 << '.' << QStringLiteral("-0");
-    QTest::newRow("exponent shorter than zeros") << 1.5e-5 << '.' << QStringLiteral("1.5E-5");
-    QTest::newRow("positive exponent without plus or zeros") << 1e5 << '.' << QStringLiteral("1E5");
-    QTest::newRow("three-digit exponent") << -2.5e-300 << '.' << QStringLiteral("-2.5E-300");
-    QTest::newRow("smallest subnormal") << DBL_TRUE_MIN << '.' << QStringLiteral("5E-324");
-    QTest::newRow("largest double") << DBL_MAX << '.' << QStringLiteral("1.7976931348623157E308");
-    QTest::newRow("just above 1") << std::nextafter(1.0, 2.0) << '.' << QStringLiteral("1.0000000000000002");
-    QTest::newRow("infinite") << -inf << '.' << QStringLiteral("-inf");
-    QTest::newRow("comma: -0,0976") << -0.0976 << ',' << QStringLiteral("-0,0976");
-    QTest::newRow("comma: 1,5E-5") << 1.5e-5 << ',' << QStringLiteral("1,5E-5");
-    QTest::newRow("comma: 0,30000000000000004") << 0.1 + 0.2 << ',' << QStringLiteral("0,30000000000000004");
-    QTest::newRow("apostrophe as decimal symbol") << 2.5 << '\'' << QStringLiteral("2'5");
-}
+void TestFormatResult::formatShortest_data() { addShortestTexts(); }
 
 void TestFormatResult::formatShortest()
 {
