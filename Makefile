@@ -22,6 +22,7 @@ q = '$(subst ','\'',$(1))'
 
 .PHONY: all deps configure build run test test-debian13 bench fuzz check-format lint tidy install package clean
 .PHONY: windows test-windows bench-windows
+.PHONY: web test-web web-here test-web-here
 
 all: build
 
@@ -124,8 +125,39 @@ test-windows: windows
 bench-windows: windows
 	cmake --build $(call q,$(WINDOWS_BUILD_DIR)) --target bench_windows
 
+# The browser build, with Debian 13's emscripten and a Qt for WebAssembly
+# that scripts/build-qt-wasm builds once into the user's cache from Debian
+# 13's qt6-base source. On an older Debian it all runs in the Debian 13 root
+# of test-debian13 (scripts/on-debian13), which then holds the native build
+# of the tools it runs, in $(WEB_BUILD_DIR)/native; the -here targets are
+# the steps on Debian 13 itself. Qt finds emscripten through EMSDK, which
+# names the stand-in kept with the installed Qt.
+WEB_BUILD_DIR ?= build-web
+WEB_ON_DEBIAN13 = ./scripts/on-debian13 $(call q,$(BUILD_DIR)/debian13) make \
+	WEB_BUILD_DIR=$(call q,$(WEB_BUILD_DIR)) JOBS=$(call q,$(JOBS)) WERROR=$(call q,$(WERROR))
+web:
+	$(WEB_ON_DEBIAN13) web-here
+
+test-web:
+	$(WEB_ON_DEBIAN13) test-web-here
+
+web-here:
+	./scripts/install-deps --web
+	cmake -S . -B $(call q,$(WEB_BUILD_DIR)/native) -DCMAKE_BUILD_TYPE=Release -DQUIVELLA_WERROR=$(call q,$(WERROR))
+	cmake --build $(call q,$(WEB_BUILD_DIR)/native) --parallel $(call q,$(JOBS)) --target $(NATIVE_FOR_WINDOWS)
+	qt="$$(JOBS=$(call q,$(JOBS)) ./scripts/build-qt-wasm)" && export EMSDK="$$qt/emsdk" && \
+	"$$qt/bin/qt-cmake" -S . -B $(call q,$(WEB_BUILD_DIR)/wasm) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DQT_SKIP_AUTO_PLUGIN_INCLUSION=OFF -DQUIVELLA_WERROR=$(call q,$(WERROR)) \
+		-DQUIVELLA_NATIVE_BUILD=$(call q,$(CURDIR)/$(WEB_BUILD_DIR)/native) \
+		-DQUIVELLA_WEB_DIST=$(call q,$(CURDIR)/$(WEB_BUILD_DIR)/dist) && \
+	cmake --build $(call q,$(WEB_BUILD_DIR)/wasm) --parallel $(call q,$(JOBS)) && \
+	cmake --build $(call q,$(WEB_BUILD_DIR)/wasm) --target web_dist
+
+test-web-here: web-here
+	cd $(call q,$(WEB_BUILD_DIR)/wasm) && ctest --output-on-failure --parallel $(call q,$(JOBS))
+
 # A Debian root that an ordinary user made for the tests holds files of the
 # user's subordinate ids, which only the user's namespace can remove.
 clean:
-	rm -rf build build-sanitize build-package build-windows 2>/dev/null || \
-		./scripts/as-root rm -rf build build-sanitize build-package build-windows
+	rm -rf build build-sanitize build-package build-windows build-web 2>/dev/null || \
+		./scripts/as-root rm -rf build build-sanitize build-package build-windows build-web

@@ -4,6 +4,14 @@
 
 #include <QApplication>
 
+#ifdef Q_OS_WASM
+#include "MessageBox.h"
+
+#include <QFontDatabase>
+
+#include <cstdlib>
+#endif
+
 int main(int argc, char *argv[])
 {
     // The window scales itself once to the screen's density, as a program
@@ -20,6 +28,16 @@ int main(int argc, char *argv[])
 #endif
 
     QApplication application(argc, argv);
+#ifdef Q_OS_WASM
+    // A browser lends a page no fonts; the layout's face comes with the
+    // program.
+    for (const char *face : {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"}) {
+        if (QFontDatabase::addApplicationFont(QString::fromUtf8(face)) < 0)
+            qWarning("The embedded face %s could not be loaded", face);
+    }
+    // The page learns that the program ended (File > Exit) and says so.
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { EndProgram(EXIT_SUCCESS); });
+#endif
     application.setWindowIcon(MainIcon());
     TfSprings window;
     window.show();

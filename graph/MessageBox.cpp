@@ -5,9 +5,17 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
 #include <QScreen>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#ifdef Q_OS_WASM
+#include <emscripten.h>
+#endif
 
 MessageBox::MessageBox(Icon icon, const QString &caption, const QString &text, StandardButtons buttons, QWidget *parent)
     : QMessageBox(icon, caption, text, buttons, parent)
@@ -24,6 +32,11 @@ bool MessageBox::event(QEvent *event)
     const bool handled = QMessageBox::event(event);
     switch (event->type()) {
     case QEvent::Show:
+        // The default button takes the focus, so that Enter presses it; Qt's
+        // browser platform would give it to the last button (Abort).
+        if (QPushButton *button = defaultButton())
+            button->setFocus(Qt::ActiveWindowFocusReason);
+        [[fallthrough]];
     case QEvent::LayoutRequest:
     case QEvent::FontChange:
     case QEvent::ApplicationFontChange:
@@ -84,9 +97,38 @@ void MessageBox::placeOverWindow()
     move(frame.topLeft());
 }
 
+void ShowModal(MessageBox *box, std::function<void(QMessageBox::StandardButton)> closed)
+{
+#ifdef Q_OS_WASM
+    // exec() would need the whole program built for stack switching
+    // (Asyncify), larger and slower to start; open() is modal as well.
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box, [box, closed] {
+        if (closed)
+            closed(box->standardButton(box->clickedButton()));
+    });
+    box->open();
+#else
+    const std::unique_ptr<MessageBox> owned(box);
+    box->exec();
+    if (closed)
+        closed(box->standardButton(box->clickedButton()));
+#endif
+}
+
 void ShowMessage(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text)
 {
-    MessageBox box(icon, caption, text, QMessageBox::Ok, parent);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.exec();
+    auto *box = new MessageBox(icon, caption, text, QMessageBox::Ok, parent);
+    box->setDefaultButton(QMessageBox::Ok);
+    ShowModal(box);
+}
+
+void EndProgram(int status)
+{
+    std::fflush(nullptr);
+#ifdef Q_OS_WASM
+    // The page's loader hears of the end and says that the program ended.
+    emscripten_force_exit(status);
+#endif
+    std::_Exit(status);
 }

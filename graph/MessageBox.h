@@ -6,6 +6,8 @@
 
 #include <QMessageBox>
 
+#include <functional>
+
 /**
  * A message box that shows each line of its text as one line, at every
  * density, and shows the text as it is, never as markup.
@@ -22,5 +24,15 @@ private:
     void placeOverWindow();
 };
 
-/** Shows a modal box with @p caption, @p text, @p icon and one OK button, and waits until it is closed. */
+/**
+ * Shows @p box modally and calls @p closed with the button that closed it. On
+ * the desktop it waits until then; in a browser, which has no nested event
+ * loop, it returns at once and the box stays modal until closed.
+ */
+void ShowModal(MessageBox *box, std::function<void(QMessageBox::StandardButton)> closed = {});
+
+/** Shows a modal box with @p caption, @p text, @p icon and one OK button (see ShowModal). */
 void ShowMessage(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text);
+
+/** Ends the program at once with @p status: nothing more runs, no further box. */
+[[noreturn]] void EndProgram(int status);

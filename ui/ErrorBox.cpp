@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QFileInfo>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -34,13 +33,12 @@ QString DefaultErrorText(const QString &message)
 
 void ShowDefaultErrorBox(const QString &message)
 {
-    MessageBox box(QMessageBox::Critical, applicationTitle(), DefaultErrorText(message),
-                   QMessageBox::Ok | QMessageBox::Abort, QApplication::activeWindow());
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Ok);
-    if (box.exec() == QMessageBox::Abort) {
-        // Ends the program on the spot: nothing more runs, no further box.
-        std::fflush(nullptr);
-        std::_Exit(EXIT_SUCCESS);
-    }
+    auto *box = new MessageBox(QMessageBox::Critical, applicationTitle(), DefaultErrorText(message),
+                               QMessageBox::Ok | QMessageBox::Abort, QApplication::activeWindow());
+    box->setDefaultButton(QMessageBox::Ok);
+    box->setEscapeButton(QMessageBox::Ok);
+    ShowModal(box, [](QMessageBox::StandardButton pressed) {
+        if (pressed == QMessageBox::Abort)
+            EndProgram(EXIT_SUCCESS);
+    });
 }

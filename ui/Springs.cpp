@@ -219,7 +219,7 @@ void TfSprings::fitGraphToImage()
 {
     // The curves and the frame are drawn at the image widget's size, so the
     // picture follows the widget when scaling changed it.
-    if (imDraw->picture().size() != imDraw->size())
+    if (imDraw->picture().size() != imDraw->pixelSize())
         makeGraphBitmap();
 }
 
@@ -232,7 +232,13 @@ void TfSprings::mHelpHelpClick()
 {
     // The document is looked up in the working directory, not beside the
     // program; whether a viewer opened it is the desktop's affair.
+#ifdef Q_OS_WASM
+    // In a browser the document lies beside the page, which opens it in a
+    // new tab.
+    RunCommand([] { QDesktopServices::openUrl(QUrl(QString::fromUtf8(HelpDocument))); });
+#else
     RunCommand([] { QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::current().absoluteFilePath(HelpDocument))); });
+#endif
 }
 
 void TfSprings::mHelpAboutClick()
