@@ -30,7 +30,7 @@ import wine
 from chromium import CONTROL, Browser, Server
 from report import run_test
 from session import BLACK, BLUE, RED, WHITE, Failure, log, poll
-from stored_layout import BUTTONS, CLIENT_SIZE, EDITS, IMAGE_POS, IMAGE_SIZE
+from stored_layout import BUTTONS, CLIENT_SIZE, CONTROLS, EDITS, IMAGE_POS, IMAGE_SIZE
 
 # (device pixel ratio, browser language): each is one fresh browser.
 SCREENS = ((1, "en-US"), (2, "de-DE"))
@@ -63,11 +63,12 @@ BOXES = (
 # Qt's screen-reader elements and windows live in the shadow root of its container.
 ROOT = "document.getElementById('qt-shadow-container').shadowRoot"
 WINDOWS = f"[...{ROOT}.querySelectorAll('.qt-window')].filter(w => w.style.display !== 'none')"
-# Every screen-reader element of the page's windows: its tag, text, and its rectangle in CSS pixels.
+# Every screen-reader element of the page's windows: its tag, text, its rectangle in CSS pixels and its id
+# (Qt's path of object names, "QApplication.fSprings.fSpringsClient.edBlocMass").
 ELEMENTS_OF = """((windows) => windows.map(w => [...w.querySelectorAll('.qt-window-a11y-container *')]
     .filter(e => e.tagName !== 'DIV')
     .map(e => { const r = e.getBoundingClientRect();
-                return [e.tagName, e.textContent, r.left, r.top, r.width, r.height]; })))"""
+                return [e.tagName, e.textContent, r.left, r.top, r.width, r.height, e.id]; })))"""
 
 
 def scaled(value, dpi):
@@ -204,15 +205,21 @@ class ProgramPage:
         """Per shown window, its screen-reader elements: (tag, text, left, top, width, height) in CSS pixels."""
         return self.page.evaluate(f"{ELEMENTS_OF}({WINDOWS})")
 
-    def element_at(self, rect, tag="INPUT"):
-        """The main window's screen-reader element of this tag that lies at a control's place."""
-        left, top = self.rect(rect[:2])
+    def element_of(self, name):
+        """The main window's screen-reader element of the control with this object name, or None."""
+        return next((e for e in self.elements()[0] if e[6].endswith("." + name)), None)
+
+    def placement_problem(self, name):
+        """How far the screen-reader element of a control lies from the control, in device pixels."""
+        element = self.element_of(name)
+        if element is None:
+            return f"the screen reader has no element for {name}"
+        left, top = self.rect(CONTROLS[name][:2])
         x, y = self.client[0] + left, self.client[1] + top
-        for element in self.elements()[0]:
-            if element[0] == tag and abs(element[2] * self.ratio - x) <= self.ratio + 1 \
-                    and abs(element[3] * self.ratio - y) <= self.ratio + 1:
-                return element
-        return None
+        got = (round(element[2] * self.ratio), round(element[3] * self.ratio))
+        if abs(got[0] - x) > self.ratio + 1 or abs(got[1] - y) > self.ratio + 1:
+            return f"its element lies at {got}, the control at {(x, y)}"
+        return ""
 
     def text_of(self, edit, expected):
         """The edit's text as the screen reader has it: expected as soon as it reads so, else what it read
@@ -220,7 +227,7 @@ class ProgramPage:
         seen = [None]
 
         def read():
-            element = self.element_at(EDITS[edit])
+            element = self.element_of(edit)
             seen.append(element[1] if element else None)
             return seen[-1] == expected
 
@@ -243,16 +250,15 @@ class ProgramPage:
     def ended(self):
         return self.page.evaluate("!document.getElementById('ended').hidden")
 
-    def choose_menu(self, title, downs):
-        """Opens a menu of the menu bar by a click on its title; Down downs times and Enter choose an item."""
-        for tag, text, left, top, width, height in self.elements()[0]:
-            if tag == "BUTTON" and text == title and width > 0:
-                self.page.click(left + width / 2, top + height / 2)
-                break
-        else:
-            raise Failure(f"no menu {title} in the menu bar")
-        poll(f"the menu {title} to open", lambda: len(self.elements()) >= 2, timeout=5)
-        for _ in range(downs):
+    def choose_menu(self, rights, downs):
+        """From the keyboard: F10 selects the menu bar, Right rights times moves along it, Down opens the
+        menu at its first item and moves downs - 1 items further, and Enter chooses it."""
+        self.page.key("F10")
+        for _ in range(rights):
+            self.page.key("ArrowRight")
+        self.page.key("ArrowDown")
+        poll("the menu to open", lambda: len(self.elements()) >= 2, timeout=5)
+        for _ in range(downs - 1):
             self.page.key("ArrowDown")
         self.page.key("Enter")
 
@@ -309,8 +315,10 @@ def check_screen(checks, browser, server, work, ratio, language, reference, vers
     check(width == scaled(CLIENT_SIZE[0], dpi) and client_height == scaled(CLIENT_SIZE[1], dpi),
           f"the window's client area is {scaled(CLIENT_SIZE[0], dpi)} × {scaled(CLIENT_SIZE[1], dpi)} device pixels",
           f"it is {width} × {client_height}, below a menu bar of {program.client[1] - y}")
-    for edit in ("edBlocMass", "edPeriod", "edGraphTimeEnd"):
-        check(program.element_at(EDITS[edit]) is not None, f"the screen reader's {edit} lies at its stored place")
+    # A screen reader on a touch screen finds a control where it is shown.
+    for control in ("edBlocMass", "edPeriod", "btDraw"):
+        problem = program.placement_problem(control)
+        check(not problem, f"the screen reader's element of {control} lies over it", problem)
 
     # The empty graph, then three curves, each pixel for pixel the desktop program's.
     shot = program.screenshot()
@@ -362,7 +370,7 @@ def check_screen(checks, browser, server, work, ratio, language, reference, vers
     check(read == results[0][1], "after the boxes Calculate still works", f"it reads {read!r}")
 
     # About: its four lines.
-    program.choose_menu("Help", 2)
+    program.choose_menu(1, 2)
     texts = program.box()
     about = next((t for t in texts if t.startswith("Physics of springs")), "")
     lines = about.split("\n")
@@ -376,7 +384,7 @@ def check_screen(checks, browser, server, work, ratio, language, reference, vers
     # Help: the document beside the page, in a new tab.
     document = server.url + "Quivella.pdf"
     browser.watch_targets()
-    program.choose_menu("Help", 1)
+    program.choose_menu(1, 1)
     try:
         browser.take_event("Target.targetInfoChanged", lambda p: p["targetInfo"]["url"] == document,
                            what=f"a tab with {document}", timeout=10)
@@ -387,7 +395,7 @@ def check_screen(checks, browser, server, work, ratio, language, reference, vers
     check(not program.ended(), "the program runs on after Help")
 
     # Exit: the page says that the program ended, and starts it again.
-    program.choose_menu("File", 1)
+    program.choose_menu(0, 1)
     try:
         program.page.wait_for("the page to say that Quivella ended", "!document.getElementById('ended').hidden",
                               timeout=10)

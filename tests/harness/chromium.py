@@ -308,6 +308,8 @@ _KEYS = {
     "Backspace": ("Backspace", None, 8),
     "Tab": ("Tab", None, 9),
     "ArrowDown": ("ArrowDown", None, 40),
+    "ArrowRight": ("ArrowRight", None, 39),
+    "F10": ("F10", None, 121),
 }
 
 
