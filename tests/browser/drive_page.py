@@ -62,6 +62,7 @@ BOXES = (
 
 # Qt's screen-reader elements and windows live in the shadow root of its container.
 ROOT = "document.getElementById('qt-shadow-container').shadowRoot"
+ROOT_THERE = "document.getElementById('qt-shadow-container')?.shadowRoot != null"
 WINDOWS = f"[...{ROOT}.querySelectorAll('.qt-window')].filter(w => w.style.display !== 'none')"
 # Every screen-reader element of the page's windows: its tag, text, its rectangle in CSS pixels and its id
 # (Qt's path of object names, "QApplication.fSprings.fSpringsClient.edBlocMass").
@@ -129,9 +130,10 @@ class ProgramPage:
         self.wait_until_shown()
 
     def wait_until_shown(self):
+        # While the page reloads, its elements are not there yet.
         self.page.wait_for("the program's window in the page",
-                           f"!document.getElementById('screen').hidden && {WINDOWS}.length > 0 && "
-                           f"{WINDOWS}[0].querySelector('canvas') !== null")
+                           f"document.getElementById('screen')?.hidden === false && {ROOT_THERE} && "
+                           f"{WINDOWS}.length > 0 && {WINDOWS}[0].querySelector('canvas') !== null")
         self.ratio = self.page.evaluate("window.devicePixelRatio")
         self.dpi = round(96 * self.ratio)
         # The screen reader's elements come with a click on Qt's hidden button.
@@ -248,7 +250,7 @@ class ProgramPage:
         poll("the box to close", lambda: len(self.elements()) == 1)
 
     def ended(self):
-        return self.page.evaluate("!document.getElementById('ended').hidden")
+        return self.page.evaluate("document.getElementById('ended')?.hidden === false")
 
     def choose_menu(self, rights, downs):
         """From the keyboard: F10 selects the menu bar, Right rights times moves along it, Down opens the
@@ -397,8 +399,8 @@ def check_screen(checks, browser, server, work, ratio, language, reference, vers
     # Exit: the page says that the program ended, and starts it again.
     program.choose_menu(0, 1)
     try:
-        program.page.wait_for("the page to say that Quivella ended", "!document.getElementById('ended').hidden",
-                              timeout=10)
+        program.page.wait_for("the page to say that Quivella ended",
+                              "document.getElementById('ended')?.hidden === false", timeout=10)
         check("Quivella has ended" in program.page.evaluate("document.getElementById('ended').textContent"),
               "File > Exit shows the page that says Quivella has ended")
     except Failure as error:
