@@ -98,14 +98,20 @@ package: deps
 # 64-bit Windows, cross-built with MinGW-w64 against a static Qt that
 # scripts/build-qt-windows builds once into the user's cache. The tools that
 # run during the build, and the help document, come from the native build.
+# SIGN_PKCS12=cert.p12 SIGN_PASSWORD_FILE=file [SIGN_TIMESTAMP_URL=url]
+# signs the program and the installers; without them nothing is signed.
 WINDOWS_BUILD_DIR ?= build-windows
+# A file named relative to the folder make runs in, as an absolute path.
+from_here = $(if $(1),$(if $(filter /%,$(1)),$(1),$(CURDIR)/$(1)))
 NATIVE_FOR_WINDOWS = quivella-icontool quivella_help quivella quivella_layout
 windows: configure
 	./scripts/install-deps --windows
 	cmake --build $(call q,$(BUILD_DIR)) --parallel $(call q,$(JOBS)) --target $(NATIVE_FOR_WINDOWS)
 	qt="$$(./scripts/build-qt-windows)" && \
 	"$$qt/bin/qt-cmake" -S . -B $(call q,$(WINDOWS_BUILD_DIR)) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-		-DQUIVELLA_NATIVE_BUILD=$(call q,$(CURDIR)/$(BUILD_DIR))
+		-DQUIVELLA_NATIVE_BUILD=$(call q,$(CURDIR)/$(BUILD_DIR)) -DQUIVELLA_SIGN_PKCS12:FILEPATH=$(call q,$(call from_here,$(SIGN_PKCS12))) \
+		-DQUIVELLA_SIGN_PASSWORD_FILE:FILEPATH=$(call q,$(call from_here,$(SIGN_PASSWORD_FILE))) \
+		-DQUIVELLA_SIGN_TIMESTAMP_URL=$(call q,$(SIGN_TIMESTAMP_URL))
 	cmake --build $(call q,$(WINDOWS_BUILD_DIR)) --parallel $(call q,$(JOBS))
 
 test-windows: windows

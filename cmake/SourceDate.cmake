@@ -26,6 +26,14 @@ function(quivella_source_date variable)
                 execute_process(COMMAND "${QUIVELLA_GIT}" log -1 --format=%ct
                     WORKING_DIRECTORY "${QUIVELLA_SOURCE_TOP}"
                     OUTPUT_VARIABLE date OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+                # A commit or checkout adds a line to HEAD's log: the build
+                # configures again and takes the new date.
+                execute_process(COMMAND "${QUIVELLA_GIT}" rev-parse --path-format=absolute --git-path logs/HEAD
+                    WORKING_DIRECTORY "${QUIVELLA_SOURCE_TOP}"
+                    OUTPUT_VARIABLE head_log OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+                if(NOT CMAKE_SCRIPT_MODE_FILE AND EXISTS "${head_log}")
+                    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${head_log}")
+                endif()
             endif()
         endif()
     endif()

@@ -128,8 +128,8 @@ private:
 
 void DrawAxes(ImageWidget &image)
 {
-    const int w = image.width();
-    const int h = image.height();
+    const int w = image.picture().width();
+    const int h = image.picture().height();
     const int m = ZeroStretchRow(h);
 
     QPainter c(&image.picture());
@@ -155,7 +155,7 @@ void NewGraphPicture(ImageWidget &image)
 {
     // Handed over without a copy kept anywhere else, so drawing on the
     // picture never has to duplicate its pixels.
-    image.setPicture(QImage(image.size(), QImage::Format_RGB32));
+    image.setPicture(QImage(image.pixelSize(), QImage::Format_RGB32));
     DrawAxes(image);
 }
 
@@ -175,8 +175,8 @@ double MaxAbsValue(const TArray &values)
 void DrawCurve(ImageWidget &image, double start, double end, std::int32_t &curveIndex, double &stretchMax,
                const TArray &times, const TArray &stretches)
 {
-    const int w = image.width();
-    const int h = image.height();
+    const int w = image.picture().width();
+    const int h = image.picture().height();
     const std::int64_t m = ZeroStretchRow(h);
 
     const double largest = MaxAbsValue(stretches);

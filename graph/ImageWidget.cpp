@@ -20,10 +20,25 @@ void ImageWidget::setPicture(QImage image)
     update();
 }
 
+QSize ImageWidget::pixelSize() const
+{
+    const qreal ratio = devicePixelRatioF();
+    return QSize(qRound(width() * ratio), qRound(height() * ratio));
+}
+
 void ImageWidget::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    if (m_picture.width() < width() || m_picture.height() < height())
+    const QSize covered = pixelSize();
+    if (m_picture.width() < covered.width() || m_picture.height() < covered.height())
         painter.fillRect(event->rect(), palette().window());
-    painter.drawImage(event->rect().topLeft(), m_picture, event->rect());
+    const qreal ratio = devicePixelRatioF();
+    if (ratio == 1.0) {
+        painter.drawImage(event->rect().topLeft(), m_picture, event->rect());
+        return;
+    }
+    // The picture was drawn in device pixels; each of them lands on one.
+    const QRectF target(event->rect());
+    const QRectF source(target.topLeft() * ratio, target.size() * ratio);
+    painter.drawImage(target, m_picture, source);
 }

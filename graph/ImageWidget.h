@@ -6,7 +6,7 @@
 
 /**
  * A widget that shows a picture at its natural size from its top-left
- * corner, neither stretched nor centred. All drawing goes to the picture;
+ * corner, neither stretched nor centred, one picture pixel a device pixel. All drawing goes to the picture;
  * the widget only copies it to the screen.
  */
 class ImageWidget : public QWidget
@@ -22,6 +22,13 @@ public:
 
     /** Shows @p image. QImage shares its pixels until either side draws, so the caller keeps its own. */
     void setPicture(QImage image);
+
+    /**
+     * The size of a picture that fills the widget, in the screen's own pixels:
+     * the widget's size where Qt does not scale (the desktop program), times
+     * the device pixel ratio where the platform does (a browser's).
+     */
+    QSize pixelSize() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

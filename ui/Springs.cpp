@@ -219,7 +219,7 @@ void TfSprings::fitGraphToImage()
 {
     // The curves and the frame are drawn at the image widget's size, so the
     // picture follows the widget when scaling changed it.
-    if (imDraw->picture().size() != imDraw->size())
+    if (imDraw->picture().size() != imDraw->pixelSize())
         makeGraphBitmap();
 }
 

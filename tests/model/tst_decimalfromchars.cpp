@@ -93,17 +93,16 @@ std::string halfwayAbove(double x)
 }
 
 /** @p text with its mantissa's digits carried on with zeros to @p length digits and then a 1. */
-std::string withFarDigit(std::string text, std::size_t length)
+std::string withFarDigit(const std::string &text, std::size_t length)
 {
-    std::size_t e = text.find('e');
-    if (text.find('.') == std::string::npos) {
-        text.insert(e, ".");
-        ++e;
-    }
-    const std::size_t digits = e - (text[0] == '-' ? 2 : 1);
+    const std::size_t e = text.find('e');
+    std::string mantissa = text.substr(0, e);
+    if (mantissa.find('.') == std::string::npos)
+        mantissa += '.';
+    const std::size_t digits = mantissa.size() - (mantissa[0] == '-' ? 2 : 1);
     if (digits < length)
-        text.insert(e, std::string(length - digits, '0') + '1');
-    return text;
+        mantissa += std::string(length - digits, '0') + '1';
+    return mantissa + text.substr(e);
 }
 
 /** The first @p digits significant digits of @p text, the rest cut off. */

@@ -1,40 +1,81 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Installs Quivella with its setup program under Wine, silently, as a user
-without administrator rights, and uninstalls it again.
+"""Installs Quivella with its setup program under Wine, silently, and
+uninstalls it again, in one Wine prefix, case after case:
 
-Checks the files in %LOCALAPPDATA%\\Programs\\Quivella, the Start-menu
-shortcut and its working folder, the entry under the current user's
-Uninstall key, that the installed program starts from the shortcut's folder
-and finds its document there, that /D= chooses another folder (one whose
-names have spaces and non-ASCII letters, where the program starts and finds
-its document too), and that the uninstaller leaves nothing behind.
+- installs (per user into the default folder, for all users, with /D= into
+  a folder whose names have spaces and non-ASCII letters, with /D= into a
+  teacher's folder that holds files of its own): the files, the Start-menu
+  shortcut and its working folder, the uninstall entry under HKCU or HKLM,
+  the installed program started from the shortcut's folder finding its
+  document, and an uninstall that leaves nothing it wrote and every file it
+  did not;
+- second runs: each installs over the copy the first one made, one copy and
+  one entry, a file only the old list names gone, a file of the user's
+  kept; a folder that holds other files, and so does its Quivella, refused;
+- a running copy: setup and the uninstaller fail and change nothing; a
+  copy running from another folder does not stop them. Wine, like Windows,
+  refuses to open the running file for writing, and the program's window
+  is there too: the test cannot tell which of the two the installer saw.
 
 Usage: install_windows.py <setup.exe> <wine-run> <work folder> <version> <zip>
 Exit code 0: passed, 1: failed.
 """
 
+import configparser
 import glob
 import os
 import shutil
 import struct
+import subprocess
 import sys
 import zipfile
 
 from report import run_test
-from session import Failure
+from session import Failure, poll
 from wine import Screen, open_help, register_pdf_viewer
 
-UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quivella"
+UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Quivella"
+LIST_FILE = "uninstall.ini"
+UNINSTALLER = "uninstall.exe"
+USER_START_MENU = r"AppData\Roaming\Microsoft\Windows\Start Menu\Programs"
+COMMON_START_MENU = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs"
+
+# A teacher's folder: files of the same names as the program's, which no
+# install or uninstall may touch.
+TEACHERS_FILES = {r"C:\Unterricht\COPYING": "Meine eigenen Regeln für den Physikraum.\n",
+                  r"C:\Unterricht\Quivella.pdf": "kein PDF, sondern ein Arbeitsblatt\n",
+                  r"C:\Unterricht\licenses\my-own-notes.txt": "Lizenzen der Schule, von Hand geführt.\n"}
+
+# Silent installs, each uninstalled again: the extra command-line words, the
+# folder the copy must land in, whether it is for all users, and the
+# teacher's files the folder held beforehand.
+INSTALLS = [
+    ("per user, into the default folder", [], None, False, {}),
+    ("for all users", ["/AllUsers"], r"C:\Program Files\Quivella", True, {}),
+    ("with /D= into a folder with spaces and non-ASCII letters", [r"/D=C:\Schule\Programme für Physik\Quivella"],
+     r"C:\Schule\Programme für Physik\Quivella", False, {}),
+    ("with /D= into a teacher's folder that holds files of its own", [r"/D=C:\Unterricht"],
+     r"C:\Unterricht\Quivella", False, TEACHERS_FILES),
+]
+
+# Two silent runs: the words of the first and of the second, and the folder
+# the one copy must be in after both.
+UPGRADES = [
+    ("/S again after /D=", [r"/D=C:\Apps\Quivella"], [], r"C:\Apps\Quivella", False),
+    ("/S /AllUsers again", ["/AllUsers"], ["/AllUsers"], r"C:\Program Files\Quivella", True),
+    ("/D= into its own folder again", [r"/D=C:\Apps\Quivella"], [r"/D=C:\Apps\Quivella"], r"C:\Apps\Quivella", False),
+    ("/D= elsewhere moves the copy", [r"/D=C:\Apps\Quivella"], [r"/D=C:\Apps\Neu"], r"C:\Apps\Neu", False),
+]
 
 
 def shipped_files(zip_path):
-    """What an install must hold: the top of the zip's folder, which the build stages for both downloads,
-    and the uninstaller the installer adds."""
+    """What an install must hold: the zip's folder, which the build stages for both downloads, and the
+    uninstaller and its list that the installer adds; relative Windows paths, in lower case."""
     with zipfile.ZipFile(zip_path) as archive:
-        names = {name.split("/")[1] for name in archive.namelist() if name.startswith("Quivella/") and
-                 len(name.split("/")) > 1 and name.split("/")[1]}
-    return names | {"uninstall.exe"}
+        names = {name.split("/", 1)[1].replace("/", "\\").lower() for name in archive.namelist()
+                 if name.startswith("Quivella/") and not name.endswith("/") and name.split("/", 1)[1]}
+    return names | {UNINSTALLER, LIST_FILE}
 
 
 def shortcut_working_folder(path):
@@ -59,97 +100,271 @@ def shortcut_working_folder(path):
     return text.decode("utf-16-le" if unicode else "latin-1").rstrip("\0")
 
 
-def registry_values(screen, key):
-    """The values of a registry key as {name: data}, or None where the key does not exist."""
-    result = screen.wine("reg", "query", key, check=False)
-    if result.returncode != 0:
-        return None
-    values = {}
-    for line in result.stdout.decode(errors="replace").splitlines():
-        parts = line.strip().split(None, 2)
-        if len(parts) == 3 and parts[1].startswith("REG_"):
-            values[parts[0]] = parts[2]
-    return values
+class Machine:
+    """The Wine prefix as Windows sees it: paths, the registry, setup and uninstall runs."""
+
+    def __init__(self, screen, setup):
+        self.screen, self.setup = screen, setup
+        users = screen.drive_c("users", os.environ.get("USER") or "root")
+        if not os.path.isdir(users):
+            users = [u for u in glob.glob(screen.drive_c("users", "*")) if not u.endswith("Public")][0]
+        self.user_home = "C:\\users\\" + os.path.basename(users)
+        self.user_folder = self.user_home + r"\AppData\Local\Programs\Quivella"
+
+    def path(self, windows):
+        """The Linux path of a path on Wine's drive C:."""
+        if not windows.lower().startswith("c:\\"):
+            raise Failure(f"not a path on C: {windows}")
+        return self.screen.drive_c(*windows[3:].split("\\"))
+
+    def exists(self, windows):
+        return os.path.lexists(self.path(windows))
+
+    def shortcut(self, all_users):
+        return (COMMON_START_MENU if all_users else self.user_home + "\\" + USER_START_MENU) + r"\Quivella.lnk"
+
+    def entry(self, all_users):
+        """The values of the uninstall entry as {name: data}, or None where there is none."""
+        key = ("HKLM\\" if all_users else "HKCU\\") + UNINSTALL_KEY
+        result = self.screen.wine("reg", "query", key, check=False)
+        if result.returncode != 0:
+            return None
+        values = {}
+        # reg writes in the console's code page, which is 437 under en_US.
+        for line in result.stdout.decode("cp437").splitlines():
+            parts = line.strip().split(None, 2)
+            if len(parts) == 3 and parts[1].startswith("REG_"):
+                values[parts[0]] = parts[2]
+        return values
+
+    def run_setup(self, words, program_runs=False):
+        """Setup with /S and the given words; its exit code. /D= takes the rest of the line unquoted,
+        and Wine would quote a word with spaces: the folder goes word by word. While the program runs,
+        the prefix's processes are not all waited for."""
+        args = ["/S"]
+        for word in words:
+            args += word.split(" ") if word.startswith("/D=") else [word]
+        code = self.screen.wine(self.setup, *args, check=False).returncode
+        if not program_runs:
+            self.screen.wait_for_wine()
+        return code
+
+    def uninstall(self, folder, in_place=False):
+        """The copy's uninstaller, silently; in place (_?=) its own exit code is the one returned."""
+        args = [folder + "\\" + UNINSTALLER, "/S"] + (["_?=" + folder] if in_place else [])
+        code = self.screen.wine(*args, check=False).returncode
+        if in_place:
+            return code
+        # The uninstaller runs on from a copy of itself in the temporary folder.
+        poll("the uninstaller's copy to end", lambda: not any("~nsu" in line for line in processes()), 60)
+        return code
+
+    def installed_files(self, folder):
+        """Relative paths of every file below the folder, in lower case."""
+        top = self.path(folder)
+        return {os.path.relpath(os.path.join(d, f), top).replace("/", "\\").lower()
+                for d, _, files in os.walk(top) for f in files}
+
+    def snapshot(self, folder):
+        """Every file below the folder with its size and time, to show that nothing changed."""
+        top = self.path(folder)
+        return {os.path.join(d, f): (os.stat(os.path.join(d, f)).st_size, os.stat(os.path.join(d, f)).st_mtime_ns)
+                for d, _, files in os.walk(top) for f in files}
+
+    def listed(self, folder):
+        """The install's list of its files, as configparser reads it."""
+        parser = configparser.ConfigParser(interpolation=None)
+        parser.optionxform = str
+        with open(self.path(folder + "\\" + LIST_FILE), encoding="utf-16") as text:
+            parser.read_file(text)
+        return parser
 
 
-def run_setup(screen, *args):
-    screen.wine(*args)
-    screen.wait_for_wine()  # the uninstaller runs on from a copy of itself
+def processes():
+    """The command lines of this machine's processes, Wine's included."""
+    return subprocess.run(["ps", "-eo", "args"], stdout=subprocess.PIPE, check=True).stdout.decode(
+        errors="replace").splitlines()
 
 
-def run(screen, checks, setup, version, files):
-    screen.wine("wineboot", "--init")
-    screen.wait_for_wine()
-    users = screen.drive_c("users", os.environ.get("USER") or "root")
-    if not os.path.isdir(users):
-        users = [u for u in glob.glob(screen.drive_c("users", "*")) if not u.endswith("Public")][0]
-
-    # The default folder, silently.
-    run_setup(screen, setup, "/S")
-    folder = os.path.join(users, "AppData", "Local", "Programs", "Quivella")
-    installed = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
-    if not checks.check(set(installed) == files, f"installed into {folder}: {', '.join(sorted(files))}",
-                        f"it holds {installed}"):
-        raise Failure("nothing more to check without the installed program")
-    windows_folder = screen.wine("winepath", "-w", folder).stdout.decode().strip()
-
-    shortcut = os.path.join(users, "AppData", "Roaming", "Microsoft", "Windows", "Start Menu", "Programs",
-                            "Quivella.lnk")
-    working = shortcut_working_folder(shortcut) if os.path.isfile(shortcut) else None
-    checks.check((working or "").lower() == windows_folder.lower(),
-                 f"the Start-menu shortcut Quivella starts in {windows_folder}",
-                 f"{shortcut} starts in {working!r}" if working is not None else f"there is no {shortcut}")
-
-    values = registry_values(screen, UNINSTALL_KEY) or {}
+def check_install(checks, machine, what, folder, all_users, files, version):
+    """One copy in folder with its files, shortcut and entry."""
+    installed = machine.installed_files(folder) if machine.exists(folder) else set()
+    if not checks.check(installed == files, f"{what}: the files are in {folder}",
+                        f"missing {sorted(files - installed)}, more {sorted(installed - files)}"):
+        return False
+    shortcut = machine.shortcut(all_users)
+    working = shortcut_working_folder(machine.path(shortcut)) if machine.exists(shortcut) else None
+    checks.check((working or "").lower() == folder.lower(), f"{what}: the shortcut {shortcut} starts in {folder}",
+                 f"it starts in {working!r}" if working is not None else "there is no shortcut")
+    values = machine.entry(all_users) or {}
     expected = {"DisplayName": "Quivella", "DisplayVersion": version, "Publisher": "The Quivella developers",
-                "DisplayIcon": windows_folder + r"\quivella.exe,0",
-                "UninstallString": f'"{windows_folder}\\uninstall.exe"'}
+                "DisplayIcon": folder + r"\quivella.exe,0", "InstallLocation": folder,
+                "UninstallString": f'"{folder}\\{UNINSTALLER}"'}
     wrong = {k: values.get(k) for k, v in expected.items() if (values.get(k) or "").lower() != v.lower()}
     checks.check(not wrong and int(values.get("EstimatedSize", "0"), 0) >= 1000,
-                 "the uninstall entry names the program, its version, publisher, icon, uninstaller and size",
-                 f"wrong: {wrong}, size {values.get('EstimatedSize')}; all: {values}")
+                 f"{what}: the uninstall entry under {'HKLM' if all_users else 'HKCU'} names the program, its version, "
+                 "publisher, icon, folder, uninstaller and size", f"wrong: {wrong}; all: {values}")
+    other = machine.entry(not all_users)
+    checks.check(other is None, f"{what}: no uninstall entry under {'HKCU' if all_users else 'HKLM'}", f"{other}")
+    mode = machine.listed(folder).get("Install", "Mode", fallback=None)
+    checks.check(mode == ("AllUsers" if all_users else "CurrentUser"), f"{what}: the list records the mode",
+                 f"it says {mode!r}")
+    return True
 
-    # The installed program, started in the shortcut's folder, finds its document there.
+
+def check_help(checks, screen, machine, what, folder):
+    """The installed program, started in its folder as the shortcut starts it, opens its document."""
+    screen.start_windows_program(machine.path(folder + r"\quivella.exe"))
+    screen.wait_for_main_window()
+    asked = open_help(screen)
+    checks.check(asked.lower() == folder.lower() + "\\quivella.pdf",
+                 f"{what}: the installed program started and Help opened its document", f"it opened {asked!r}")
+    screen.end_program()
+
+
+def check_gone(checks, machine, what, folder, all_users, kept):
+    """Nothing of the copy left, and the files it did not write as they were; the folder stays only
+    where it holds some of those."""
+    own = {p[len(folder) + 1:].lower() for p in kept if p.lower().startswith(folder.lower() + "\\")}
+    left = [p for p in (folder, machine.shortcut(all_users)) if machine.exists(p)]
+    if own and left[:1] == [folder] and machine.installed_files(folder) == own:
+        left.pop(0)
+    entry = machine.entry(all_users)
+    checks.check(not left and entry is None, f"{what}: the uninstaller removed its files, folder, shortcut and entry",
+                 f"it left {left} and the entry {entry}")
+    changed = [p for p, text in kept.items()
+               if not machine.exists(p) or open(machine.path(p), encoding="utf-8").read() != text]
+    if kept:
+        checks.check(not changed, f"{what}: the teacher's own files are untouched", f"changed or gone: {changed}")
+
+
+def write_files(machine, files):
+    for windows, text in files.items():
+        os.makedirs(os.path.dirname(machine.path(windows)), exist_ok=True)
+        with open(machine.path(windows), "w", encoding="utf-8") as out:
+            out.write(text)
+
+
+def installs(checks, screen, machine, files, version):
+    for what, words, folder, all_users, before in INSTALLS:
+        folder = folder or machine.user_folder
+        write_files(machine, before)
+        code = machine.run_setup(words)
+        checks.check(code == 0, f"{what}: setup succeeded", f"exit code {code}")
+        changed = [p for p, text in before.items() if open(machine.path(p), encoding="utf-8").read() != text]
+        checks.check(not changed, f"{what}: the install left the folder's own files as they were", f"{changed}")
+        if check_install(checks, machine, what, folder, all_users, files, version):
+            check_help(checks, screen, machine, what, folder)
+            machine.uninstall(folder)
+        check_gone(checks, machine, what, folder, all_users, before)
+        for path in before:
+            os.remove(machine.path(path))
+
+
+def upgrades(checks, machine, files, version):
+    for what, first, second, folder, all_users in UPGRADES:
+        machine.run_setup(first)
+        old = first_folder(machine, first, all_users)
+        # What an older version left: a file its list names, which this one no longer ships, and one of the user's.
+        listed = machine.listed(old)
+        listed["Files"][str(len(listed["Files"]) + 1)] = "old-notes.txt"
+        with open(machine.path(old + "\\" + LIST_FILE), "w", encoding="utf-16") as out:
+            listed.write(out)
+        write_files(machine, {old + r"\old-notes.txt": "an older version's\n", old + r"\mine.txt": "the user's\n"})
+        code = machine.run_setup(second)
+        checks.check(code == 0, f"{what}: the second setup succeeded", f"exit code {code}")
+        check_install(checks, machine, what, folder, all_users, files | ({"mine.txt"} if old == folder else set()),
+                      version)
+        others = [f for f in {machine.user_folder, r"C:\Program Files\Quivella", old} - {folder} if machine.exists(f)]
+        checks.check(others == [] if old == folder else others == [old] and
+                     machine.installed_files(old) == {"mine.txt"},
+                     f"{what}: one copy, in {folder}" + ("" if old == folder else f"; of {old} only the user's file"),
+                     f"also {others}: {[sorted(machine.installed_files(f)) for f in others]}")
+        machine.uninstall(folder)
+        check_gone(checks, machine, what, folder, all_users, {old + r"\mine.txt": "the user's\n"})
+        shutil.rmtree(machine.path(old), ignore_errors=True)
+
+
+def first_folder(machine, words, all_users):
+    for word in words:
+        if word.startswith("/D="):
+            return word[3:]
+    return r"C:\Program Files\Quivella" if all_users else machine.user_folder
+
+
+def refused(checks, machine):
+    """A folder with other files whose Quivella folder also has other files: nothing is written."""
+    folder = r"C:\Unterricht"
+    write_files(machine, {folder + r"\a.txt": "eins\n", folder + r"\Quivella\b.txt": "zwei\n"})
+    code = machine.run_setup(["/D=" + folder])
+    found = machine.installed_files(folder)
+    checks.check(code != 0 and found == {"a.txt", "quivella\\b.txt"} and machine.entry(False) is None,
+                 "/D= into a folder whose Quivella folder also holds other files: refused, nothing written",
+                 f"exit code {code}, files {sorted(found)}, entry {machine.entry(False)}")
+    shutil.rmtree(machine.path(folder))
+
+
+def running(checks, screen, machine, zip_path):
+    """The installed program running: setup and the uninstaller change nothing and fail; a copy running
+    from elsewhere does not stop them."""
+    folder = machine.user_folder
+    machine.run_setup([])
+    screen.start_windows_program(machine.path(folder + r"\quivella.exe"))
+    screen.wait_for_main_window()
+    shortcut = machine.shortcut(False)
+    before = machine.snapshot(folder)
+
+    def unchanged():
+        return machine.snapshot(folder) == before and machine.exists(shortcut) and machine.entry(False) is not None
+
+    code = machine.run_setup([], program_runs=True)
+    checks.check(code != 0 and unchanged(), "while it runs, setup /S fails and leaves the copy whole",
+                 f"exit code {code}, unchanged: {unchanged()}")
+    code = machine.uninstall(folder, in_place=True)
+    checks.check(code != 0 and unchanged(), "while it runs, uninstall.exe /S _?= fails and removes nothing",
+                 f"exit code {code}, unchanged: {unchanged()}")
+    code = machine.uninstall(folder)
+    checks.check(unchanged(), "while it runs, uninstall.exe /S removes nothing (its own exit code is that of "
+                 "NSIS's copy-and-start, 0)", f"exit code {code}, unchanged: {unchanged()}")
+    screen.end_program()
+
+    # The zip's copy running from another folder is not this one.
+    portable = r"C:\Tragbar"
+    with zipfile.ZipFile(zip_path) as archive:
+        archive.extractall(machine.path(portable))
+    screen.start_windows_program(machine.path(portable + r"\Quivella\quivella.exe"))
+    screen.wait_for_main_window()
+    code = machine.run_setup([], program_runs=True)
+    checks.check(code == 0, "with the zip's copy running from another folder, setup /S installs",
+                 f"exit code {code}")
+    code = machine.uninstall(folder, in_place=True)
+    checks.check(code == 0, "with the zip's copy running from another folder, uninstall.exe /S _?= succeeds",
+                 f"exit code {code}")
+    screen.end_program()
+    # Run in place, the uninstaller keeps its own file open: that alone stays.
+    left = machine.installed_files(folder) if machine.exists(folder) else set()
+    checks.check(left == {UNINSTALLER} and not machine.exists(machine.shortcut(False)) and
+                 machine.entry(False) is None,
+                 f"uninstall.exe /S _?= removed everything but {UNINSTALLER}, the shortcut and the entry",
+                 f"it left {sorted(left)}, the shortcut: {machine.exists(machine.shortcut(False))}, "
+                 f"the entry {machine.entry(False)}")
+    shutil.rmtree(machine.path(folder))
+    shutil.rmtree(machine.path(portable))
+
+
+def run(screen, checks, setup, version, files, zip_path):
+    screen.wine("wineboot", "--init")
+    screen.wait_for_wine()
+    machine = Machine(screen, setup)
     problem = screen.start_xvfb()
     if problem:
         raise Failure(f"no X server ({problem}); scripts/install-deps installs Xvfb")
     register_pdf_viewer(screen)
     screen.set_dpi(96)
-    screen.start_windows_program(os.path.join(folder, "quivella.exe"))
-    screen.wait_for_main_window()
-    asked = open_help(screen)
-    checks.check(asked.lower() == windows_folder.lower() + "\\quivella.pdf",
-                 "the installed program started and Help opened its document", f"it opened {asked!r}")
-    screen.end_program()
-
-    run_setup(screen, os.path.join(folder, "uninstall.exe"), "/S")
-    left = [p for p in (folder, shortcut) if os.path.exists(p)]
-    entry = registry_values(screen, UNINSTALL_KEY)
-    checks.check(not left and entry is None,
-                 "the uninstaller removed the files, the folder, the shortcut and the uninstall entry",
-                 f"it left {left} and the uninstall entry {entry}")
-
-    # Another folder with /D=, which takes the rest of the command line:
-    # one with spaces and non-ASCII letters in its names, as a school's
-    # may have. The program started there finds its document there.
-    chosen_windows = "C:\\Schule\\Programme für Physik\\Quivella"
-    # Wine quotes an argument that holds spaces, and NSIS reads /D= only
-    # unquoted, to the end of the line: the folder goes word by word.
-    run_setup(screen, setup, "/S", *("/D=" + chosen_windows).split(" "))
-    chosen = screen.drive_c("Schule", "Programme für Physik", "Quivella")
-    installed = sorted(os.listdir(chosen)) if os.path.isdir(chosen) else []
-    if not checks.check(set(installed) == files, f"/D= installed into {chosen_windows}", f"it holds {installed}"):
-        return
-    screen.start_windows_program(os.path.join(chosen, "quivella.exe"))
-    screen.wait_for_main_window()
-    asked = open_help(screen)
-    checks.check(asked.lower() == chosen_windows.lower() + "\\quivella.pdf",
-                 f"the program installed into {chosen_windows} started and Help opened its document",
-                 f"it opened {asked!r}")
-    screen.end_program()
-    run_setup(screen, os.path.join(chosen, "uninstall.exe"), "/S")
-    checks.check(not os.path.exists(chosen) and os.path.isdir(screen.drive_c("Schule", "Programme für Physik")),
-                 "the uninstaller of a /D= install removed only its own folder")
+    installs(checks, screen, machine, files, version)
+    upgrades(checks, machine, files, version)
+    refused(checks, machine)
+    running(checks, screen, machine, zip_path)
 
 
 def main():
@@ -162,7 +377,7 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     screen = Screen("", wine_run, work)
-    return run_test(screen, lambda checks: run(screen, checks, setup, version, files))
+    return run_test(screen, lambda checks: run(screen, checks, setup, version, files, zip_path))
 
 
 if __name__ == "__main__":
