@@ -22,7 +22,7 @@ q = '$(subst ','\'',$(1))'
 
 .PHONY: all deps configure build run test test-debian13 bench fuzz check-format lint tidy install package clean
 .PHONY: windows test-windows bench-windows
-.PHONY: web test-web web-here test-web-here
+.PHONY: web test-web web-here test-web-here bench-web bench-web-here
 
 all: build
 
@@ -155,6 +155,12 @@ web-here:
 
 test-web-here: web-here
 	cd $(call q,$(WEB_BUILD_DIR)/wasm) && ctest --output-on-failure --parallel $(call q,$(JOBS))
+
+bench-web:
+	$(WEB_ON_DEBIAN13) bench-web-here
+
+bench-web-here: web-here
+	cmake --build $(call q,$(WEB_BUILD_DIR)/wasm) --target bench_web
 
 # A Debian root that an ordinary user made for the tests holds files of the
 # user's subordinate ids, which only the user's namespace can remove.

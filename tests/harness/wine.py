@@ -100,9 +100,11 @@ class Screen(x11.Session):
         main = poll("the main window", lambda: self.check_running() or self.visible_windows(TITLE), deadline)[0]
         x, y, width, height = self.geometry(main)
         self.window = (x, y)
-        # The client area begins where the graph's frame shows that it does.
+        # The client area begins where the graph's frame shows that it does,
+        # looked for right of the caption, whose letters are black at high
+        # densities.
         left, top = self.rect(x11.IMAGE_POS)
-        column = x + left + scaled(100, self.dpi)
+        column = x + left + scaled(x11.IMAGE_SIZE[0] - 100, self.dpi)
 
         def frame_top(shot):
             rows = [r for r in range(y, y + top + scaled(40, self.dpi)) if shot.at(column, r) == x11.BLACK]

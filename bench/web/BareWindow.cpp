@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The baseline of the browser benchmark: the least a Qt Widgets program
+// shows in a page, a main window with one label, as large as the program's
+// window at 96 dpi, built with the same Qt and options as the program.
+
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Physics of springs"));
+    window.setCentralWidget(new QLabel(QStringLiteral("Damped motion of a vertical spring."), &window));
+    window.resize(1118, 657);
+    window.show();
+    return application.exec();
+}

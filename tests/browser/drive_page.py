@@ -1,0 +1,476 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Drives the browser download in headless Chromium, as a person at the page would.
+
+Serves the download's folder on 127.0.0.1 and opens it in a fresh headless
+Chromium for each case of SCREENS (a device pixel ratio and a browser
+language). There it checks the window's size against the stored layout at
+96 × the ratio dpi, types and clicks at the controls' places, reads
+Calculate's results from the page's screen-reader elements (which Qt makes
+once its hidden "Enable Screen Reader" button is pressed), answers the
+"Invalid parameters" box and the error box of an invalid number with Enter
+and with Escape, draws three curves and compares the graph pixel for pixel
+with the desktop program's at the same density on a private Xvfb (the same
+Qt version), clears it, reads About's lines, follows Help to the document's
+URL in a new tab and ends the program with File > Exit, after which the page
+says so and starts it again. A picture of the page is kept in the work folder
+at every failed check.
+
+Usage: drive_page.py <download folder> <desktop quivella> <work folder> <version>
+Exit code 0: passed, 1: failed.
+"""
+
+import base64
+import os
+import re
+import sys
+import time
+
+import wine
+from chromium import CONTROL, Browser, Server
+from report import run_test
+from session import BLACK, BLUE, RED, WHITE, Failure, log, poll
+from stored_layout import BUTTONS, CLIENT_SIZE, CONTROLS, EDITS, IMAGE_POS, IMAGE_SIZE
+
+# (device pixel ratio, browser language): each is one fresh browser.
+SCREENS = ((1, "en-US"), (2, "de-DE"))
+
+# Calculate's inputs and results, the desktop tests' values; under a German
+# browser a comma both ways.
+CALCULATIONS = {
+    "en-US": [((("edBlocMass", "1"), ("edSpringConstant", "1"), ("edSpringStretch0", "0.1"), ("edCalcTime", "1")),
+               (("edPeriod", "6.283"), ("edTimeConstant", "63.195"), ("edSpringStretch", "0.083")))],
+    "de-DE": [((("edBlocMass", "1,5"), ("edSpringConstant", "1"), ("edSpringStretch0", "0,1"), ("edCalcTime", "1")),
+               (("edPeriod", "7,695"), ("edTimeConstant", "77,398"), ("edSpringStretch", "0,072"))),
+              ((("edBlocMass", "0,025"), ("edSpringConstant", "1"), ("edSpringStretch0", "0,1"),
+                ("edCalcTime", "0,1")),
+               (("edPeriod", "0,993"), ("edTimeConstant", "9,992"), ("edSpringStretch", "0,059")))],
+}
+
+# Three springs drawn over 0 … 10 s, each in the next colour at the first one's scale: mass, spring
+# constant, initial stretch, as a person types them in English.
+CURVES = (("1", "1", "0.1"), ("1", "1", "0.05"), ("0.5", "1", "0.08"))
+
+# The boxes and what closes them; neither may end the program.
+BOXES = (
+    # what is typed as the mass, the box's text, the key that closes it
+    ("", "Bloc mass missing or invalid!", "Enter"),
+    ("", "Bloc mass missing or invalid!", "Escape"),
+    ("abc", '"abc" is an invalid float.\n\nPress OK to ignore and risk data corruption.', "Enter"),
+    ("abc", '"abc" is an invalid float.\n\nPress OK to ignore and risk data corruption.', "Escape"),
+)
+
+# Qt's screen-reader elements and windows live in the shadow root of its container.
+ROOT = "document.getElementById('qt-shadow-container').shadowRoot"
+ROOT_THERE = "document.getElementById('qt-shadow-container')?.shadowRoot != null"
+WINDOWS = f"[...{ROOT}.querySelectorAll('.qt-window')].filter(w => w.style.display !== 'none')"
+# Every screen-reader element of the page's windows: its tag, text, its rectangle in CSS pixels and its id
+# (Qt's path of object names, "QApplication.fSprings.fSpringsClient.edBlocMass").
+ELEMENTS_OF = """((windows) => windows.map(w => [...w.querySelectorAll('.qt-window-a11y-container *')]
+    .filter(e => e.tagName !== 'DIV')
+    .map(e => { const r = e.getBoundingClientRect();
+                return [e.tagName, e.textContent, r.left, r.top, r.width, r.height, e.id]; })))"""
+
+
+def scaled(value, dpi):
+    return wine.scaled(value, dpi)
+
+
+def sign_of(language):
+    return "," if language.startswith("de") else "."
+
+
+class Desktop(wine.Screen):
+    """The desktop program on a private Xvfb large enough for the window at 192 dpi."""
+
+    screen_size = "2800x1800x24"
+
+
+def desktop_graphs(native, work, dpis):
+    """For each density: the desktop program's graph before Draw and after each of the three curves."""
+    screen = Desktop(native, None, work)
+    graphs = {}
+    try:
+        screen.start_display(("xdotool", "import", "convert"))
+        for dpi in dpis:
+            screen.dpi = dpi
+            screen.start_linux_program()
+            screen.wait_for_main_window()
+            empty = wine.x11.poll_shot(screen, "the desktop program's empty graph",
+                                       lambda s: screen.picture_pixel(s, 0, 0) == BLACK)
+            pictures = [screen.picture_rows(empty)]
+            for mass, constant, stretch in CURVES:
+                for edit, text in (("edBlocMass", mass), ("edSpringConstant", constant),
+                                   ("edSpringStretch0", stretch)):
+                    screen.enter(edit, text)
+                screen.press("btDraw")
+                pictures.append(screen.picture_rows(
+                    wine.x11.wait_for_new_picture(screen, "the desktop program's Draw", pictures[-1])))
+            graphs[dpi] = pictures
+            screen.end_program()
+            screen.app = None
+    except Failure:
+        screen.report_failure(os.path.join(work, "desktop-failure.png"))
+        raise
+    finally:
+        screen.stop()
+    return graphs
+
+
+class ProgramPage:
+    """The program in one tab of a browser: its window located in device pixels, its controls at the
+    stored layout's places at the page's density."""
+
+    def __init__(self, browser, url, work, name):
+        self.browser = browser
+        self.url = url
+        self.work = work
+        self.name = name
+        self.page = browser.new_page(url)
+        self.wait_until_shown()
+
+    def wait_until_shown(self):
+        # While the page reloads, its elements are not there yet.
+        self.page.wait_for("the program's window in the page",
+                           f"document.getElementById('screen')?.hidden === false && {ROOT_THERE} && "
+                           f"{WINDOWS}.length > 0 && {WINDOWS}[0].querySelector('canvas') !== null")
+        self.ratio = self.page.evaluate("window.devicePixelRatio")
+        self.dpi = round(96 * self.ratio)
+        # The screen reader's elements come with a click on Qt's hidden button.
+        self.page.evaluate(f"[...{ROOT}.querySelectorAll('button')]"
+                           ".find(b => b.textContent === 'Enable Screen Reader').click()")
+        self.page.wait_for("the screen reader's elements", f"{ELEMENTS_OF}({WINDOWS})[0].length > 10")
+        self.locate()
+
+    def locate(self):
+        """Finds the window's canvas and, from the graph's frame, the client area, in device pixels."""
+        left, top, width, height = self.page.evaluate(
+            f"(() => {{ const r = {WINDOWS}[0].querySelector('canvas').getBoundingClientRect();"
+            "return [r.left, r.top, r.width, r.height]; })()")
+        r = self.ratio
+        self.canvas = (round(left * r), round(top * r), round(width * r), round(height * r))
+        x, y = self.canvas[:2]
+        image_left, image_top = self.rect(IMAGE_POS)
+        # Right of the caption, whose letters are black at high densities.
+        column = x + image_left + scaled(IMAGE_SIZE[0] - 100, self.dpi)
+
+        def frame_top():
+            shot = self.screenshot()
+            rows = [row for row in range(y, min(shot.height, y + image_top + scaled(60, self.dpi)))
+                    if shot.at(column, row) == BLACK]
+            return rows[0] if rows else None
+
+        top_row = poll("the graph's frame", frame_top)
+        self.client = (x, top_row - image_top)
+
+    def rect(self, rect):
+        return tuple(scaled(v, self.dpi) for v in rect)
+
+    def screenshot(self):
+        return self.page.screenshot()
+
+    def keep_picture(self, what):
+        """A picture of the page in the work folder, named after what failed."""
+        name = re.sub(r"[^A-Za-z0-9]+", "-", f"{self.name} {what}").strip("-")[:90] + ".png"
+        path = os.path.join(self.work, name)
+        try:
+            shot = self.page.call("Page.captureScreenshot", format="png")["data"]
+            with open(path, "wb") as f:
+                f.write(base64.b64decode(shot))
+            log(f"  picture of the page: {path}")
+        except (Failure, OSError) as error:
+            log(f"  (no picture of the page: {error})")
+
+    # input, at the controls' places
+
+    def click_device(self, x, y):
+        self.page.click(x / self.ratio, y / self.ratio)
+
+    def click_control(self, rect):
+        left, top, width, height = self.rect(rect)
+        self.click_device(self.client[0] + left + width // 2, self.client[1] + top + height // 2)
+
+    def enter(self, edit, text):
+        self.click_control(EDITS[edit])
+        self.page.key("a", CONTROL)
+        if text:
+            self.page.type(text)
+        else:
+            self.page.key("Backspace")
+
+    def press(self, button):
+        self.click_control(BUTTONS[button])
+
+    # the screen reader's view
+
+    def elements(self):
+        """Per shown window, its screen-reader elements: (tag, text, left, top, width, height) in CSS pixels."""
+        return self.page.evaluate(f"{ELEMENTS_OF}({WINDOWS})")
+
+    def element_of(self, name):
+        """The main window's screen-reader element of the control with this object name, or None."""
+        return next((e for e in self.elements()[0] if e[6].endswith("." + name)), None)
+
+    def placement_problem(self, name):
+        """How far the screen-reader element of a control lies from the control, in device pixels."""
+        element = self.element_of(name)
+        if element is None:
+            return f"the screen reader has no element for {name}"
+        left, top = self.rect(CONTROLS[name][:2])
+        x, y = self.client[0] + left, self.client[1] + top
+        got = (round(element[2] * self.ratio), round(element[3] * self.ratio))
+        if abs(got[0] - x) > self.ratio + 1 or abs(got[1] - y) > self.ratio + 1:
+            return f"its element lies at {got}, the control at {(x, y)}"
+        return ""
+
+    def text_of(self, edit, expected):
+        """The edit's text as the screen reader has it: expected as soon as it reads so, else what it read
+        when the wait ran out."""
+        seen = [None]
+
+        def read():
+            element = self.element_of(edit)
+            seen.append(element[1] if element else None)
+            return seen[-1] == expected
+
+        try:
+            poll(f"{edit} to read {expected!r}", read)
+        except Failure:
+            pass
+        return seen[-1]
+
+    def box(self):
+        """The texts of the one box shown over the window, once there is one."""
+        def shown():
+            windows = self.elements()
+            return windows[1:] if len(windows) == 2 else None
+        return [element[1] for element in poll("a box over the window", shown)[0]]
+
+    def no_box(self):
+        poll("the box to close", lambda: len(self.elements()) == 1)
+
+    def ended(self):
+        return self.page.evaluate("document.getElementById('ended')?.hidden === false")
+
+    def choose_menu(self, rights, downs):
+        """From the keyboard: F10 selects the menu bar, Right rights times moves along it, Down opens the
+        menu at its first item and moves downs - 1 items further, and Enter chooses it."""
+        self.page.key("F10")
+        for _ in range(rights):
+            self.page.key("ArrowRight")
+        self.page.key("ArrowDown")
+        poll("the menu to open", lambda: len(self.elements()) >= 2, timeout=5)
+        for _ in range(downs - 1):
+            self.page.key("ArrowDown")
+        self.page.key("Enter")
+
+    # the graph
+
+    def picture_rows(self, shot):
+        left, top = self.rect(IMAGE_POS)
+        width, height = self.rect(IMAGE_SIZE)
+        return shot.rows(self.client[0] + left, self.client[1] + top, width, height)
+
+    def new_picture(self, what, previous):
+        """The graph's rows once they differ from previous and two screenshots agree."""
+        last = [None]
+
+        def settled():
+            rows = self.picture_rows(self.screenshot())
+            done = rows != previous and rows == last[0]
+            last[0] = rows
+            return rows if done else None
+
+        return poll(what, settled)
+
+
+def differences(rows, reference):
+    """What differs between two pictures given as rows of RGB bytes: '' when nothing does."""
+    if len(rows) != len(reference) or any(len(a) != len(b) for a, b in zip(rows, reference)):
+        return f"the picture is {len(rows[0]) // 3} × {len(rows)}, the desktop's {len(reference[0]) // 3} × " \
+               f"{len(reference)}"
+    points = [(x // 3, y) for y, (a, b) in enumerate(zip(rows, reference)) if a != b
+              for x in range(0, len(a), 3) if a[x:x + 3] != b[x:x + 3]]
+    if not points:
+        return ""
+    xs, ys = [x for x, _ in points], [y for _, y in points]
+    first = points[0]
+    return (f"{len(points)} pixels differ, within x {min(xs)} … {max(xs)}, y {min(ys)} … {max(ys)}; the first at "
+            f"{first}: {tuple(rows[first[1]][3 * first[0]:3 * first[0] + 3])} in the page, "
+            f"{tuple(reference[first[1]][3 * first[0]:3 * first[0] + 3])} on the desktop")
+
+
+def check_screen(checks, browser, server, work, ratio, language, reference, version):
+    name = f"ratio {ratio:g} {language}"
+    program = ProgramPage(browser, server.url, work, name)
+
+    def check(ok, what, problem=""):
+        if not checks.check(ok, f"{name}: {what}", problem):
+            program.keep_picture(what)
+        return ok
+
+    # The window at the stored layout, scaled to 96 × the ratio dpi, in device pixels.
+    dpi = 96 * ratio
+    check(program.dpi == dpi, f"the page has the device pixel ratio {ratio:g}", f"it has {program.ratio}")
+    x, y, width, height = program.canvas
+    client_height = y + height - program.client[1]
+    check(width == scaled(CLIENT_SIZE[0], dpi) and client_height == scaled(CLIENT_SIZE[1], dpi),
+          f"the window's client area is {scaled(CLIENT_SIZE[0], dpi)} × {scaled(CLIENT_SIZE[1], dpi)} device pixels",
+          f"it is {width} × {client_height}, below a menu bar of {program.client[1] - y}")
+    # A screen reader on a touch screen finds a control where it is shown.
+    for control in ("edBlocMass", "edPeriod", "btDraw"):
+        problem = program.placement_problem(control)
+        check(not problem, f"the screen reader's element of {control} lies over it", problem)
+
+    # The empty graph, then three curves, each pixel for pixel the desktop program's.
+    shot = program.screenshot()
+    empty = program.picture_rows(shot)
+    problem = differences(empty, reference[0])
+    check(not problem, "the empty graph is the desktop program's at the same density", problem)
+    sign = sign_of(language)
+    previous = empty
+    for i, (mass, constant, stretch) in enumerate(CURVES):
+        for edit, text in (("edBlocMass", mass), ("edSpringConstant", constant), ("edSpringStretch0", stretch)):
+            program.enter(edit, text.replace(".", sign))
+        program.press("btDraw")
+        previous = program.new_picture(f"Draw {i + 1} to change the graph", previous)
+    colours = program.screenshot().colours(previous) - {WHITE, BLACK}
+    check(len(colours) == 3 and colours >= {BLUE, RED}, "the graph shows three curves in their colours",
+          f"it shows {sorted(colours)}")
+    problem = differences(previous, reference[-1])
+    check(not problem, "three curves are pixel for pixel the desktop program's", problem)
+
+    program.press("btClear")
+    cleared = program.new_picture("Clear to change the graph", previous)
+    check(cleared == empty, "Clear gives back the empty graph", differences(cleared, empty))
+
+    # Calculate's results, read by the screen reader.
+    for inputs, results in CALCULATIONS[language]:
+        for edit, text in inputs:
+            program.enter(edit, text)
+        program.press("btCalc")
+        for edit, text in results:
+            read = program.text_of(edit, text)
+            check(read == text, f"Calculate of {', '.join(t for _, t in inputs)} shows {text} in {edit}",
+                  f"it reads {read!r}")
+
+    # The boxes: OK is the default; Enter and Escape close them and the program goes on.
+    for mass, text, key in BOXES:
+        program.enter("edBlocMass", mass)
+        program.press("btCalc")
+        texts = program.box()
+        check(any(text == t or text in t for t in texts), f"mass {mass!r}: the box says {text!r}",
+              f"it says {texts}")
+        program.page.key(key)
+        program.no_box()
+        check(not program.ended(), f"mass {mass!r}: {key} closes the box and the program goes on")
+    # It still calculates.
+    inputs, results = CALCULATIONS[language][0]
+    program.enter("edBlocMass", inputs[0][1])
+    program.press("btCalc")
+    read = program.text_of(results[0][0], results[0][1])
+    check(read == results[0][1], "after the boxes Calculate still works", f"it reads {read!r}")
+
+    # About: its four lines.
+    program.choose_menu(1, 2)
+    texts = program.box()
+    about = next((t for t in texts if t.startswith("Physics of springs")), "")
+    lines = about.split("\n")
+    expected = ["Physics of springs:",
+                "Damped motion of a vertical spring (Simple calculation of the spring stretch vs. time).", ""]
+    check(len(lines) == 4 and lines[:3] == expected and lines[3].startswith(f"Version {version},")
+          and len(lines[3]) > len(f"Version {version},") + 1, "About shows its four lines", f"it shows {texts}")
+    program.page.key("Enter")
+    program.no_box()
+
+    # Help: the document beside the page, in a new tab.
+    document = server.url + "Quivella.pdf"
+    browser.watch_targets()
+    program.choose_menu(1, 1)
+    try:
+        browser.take_event("Target.targetInfoChanged", lambda p: p["targetInfo"]["url"] == document,
+                           what=f"a tab with {document}", timeout=10)
+        opened = True
+    except Failure:
+        opened = any(t["url"] == document for t in browser.call("Target.getTargets")["targetInfos"])
+    check(opened, f"Help opens {document} in a new tab")
+    check(not program.ended(), "the program runs on after Help")
+
+    # Exit: the page says that the program ended, and starts it again.
+    program.choose_menu(0, 1)
+    try:
+        program.page.wait_for("the page to say that Quivella ended",
+                              "document.getElementById('ended')?.hidden === false", timeout=10)
+        check("Quivella has ended" in program.page.evaluate("document.getElementById('ended').textContent"),
+              "File > Exit shows the page that says Quivella has ended")
+    except Failure as error:
+        check(False, "File > Exit shows the page that says Quivella has ended", str(error))
+        return
+    left, top, width, height = program.page.evaluate(
+        "(() => { const r = document.getElementById('restart').getBoundingClientRect();"
+        "return [r.left, r.top, r.width, r.height]; })()")
+    program.page.click(left + width / 2, top + height / 2)
+    program.wait_until_shown()
+    check(not program.ended(), "the page's button starts Quivella again")
+
+
+class Run:
+    """What one run of the test started: the web server, the browsers; stopped at the end."""
+
+    def __init__(self):
+        self.server = None
+        self.browser = None
+
+    def report_failure(self, picture=None):
+        if self.browser is not None:
+            log("chromium said:\n" + self.browser.output()[-3000:])
+
+    def stop(self):
+        if self.browser is not None:
+            self.browser.stop()
+            self.browser = None
+        if self.server is not None:
+            self.server.stop()
+
+
+def run(state, checks, folder, native, work, version):
+    references = desktop_graphs(native, work, [96 * ratio for ratio, _ in SCREENS])
+    for dpi, pictures in references.items():
+        colours = set()
+        for row in pictures[-1]:
+            colours.update(zip(row[0::3], row[1::3], row[2::3]))
+        if not {BLUE, RED} <= colours:
+            raise Failure(f"the desktop program drew no curves at {dpi} dpi: {sorted(colours)}")
+    state.server = Server(folder)
+    log(f"serving {folder} at {state.server.url}")
+    for ratio, language in SCREENS:
+        state.browser = Browser(ratio=ratio, language=language)
+        if ratio == SCREENS[0][0]:
+            log(f"headless {state.browser.version}")
+        check_screen(checks, state.browser, state.server, work, ratio, language, references[96 * ratio], version)
+        state.browser.stop()
+        state.browser = None
+
+
+def main():
+    if len(sys.argv) != 5:
+        print(__doc__, file=sys.stderr)
+        return 2
+    folder, native, work, version = sys.argv[1:]
+    for path, what in ((folder, "download folder"), (native, "desktop program")):
+        if not os.path.exists(path):
+            print(f"drive_page.py: no {what} at {path}; build it first (make web)", file=sys.stderr)
+            return 1
+    os.makedirs(work, exist_ok=True)
+    for old in os.listdir(work):
+        if old.endswith(".png"):
+            os.remove(os.path.join(work, old))
+    state = Run()
+    start = time.monotonic()
+    code = run_test(state, lambda checks: run(state, checks, folder, native, work, version))
+    log(f"took {time.monotonic() - start:.1f} s")
+    return code
+
+
+if __name__ == "__main__":
+    sys.exit(main())
