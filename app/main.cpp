@@ -40,6 +40,8 @@ int main(int argc, char *argv[])
 #endif
     application.setWindowIcon(MainIcon());
     TfSprings window;
-    window.show();
+    // The window has the size its layout gives it. The browser's platform
+    // would show a main window full screen, filling the page, by default.
+    window.showNormal();
     return application.exec();
 }

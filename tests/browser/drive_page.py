@@ -314,9 +314,15 @@ def check_screen(checks, browser, server, work, ratio, language, reference, vers
     check(program.dpi == dpi, f"the page has the device pixel ratio {ratio:g}", f"it has {program.ratio}")
     x, y, width, height = program.canvas
     client_height = y + height - program.client[1]
-    check(width == scaled(CLIENT_SIZE[0], dpi) and client_height == scaled(CLIENT_SIZE[1], dpi),
-          f"the window's client area is {scaled(CLIENT_SIZE[0], dpi)} × {scaled(CLIENT_SIZE[1], dpi)} device pixels",
+    # Qt lays widgets out in whole pixels of the page, which the browser
+    # draws at the ratio: at a ratio above 1 a measure may be off by less
+    # than one page pixel.
+    expected = (scaled(CLIENT_SIZE[0], dpi), scaled(CLIENT_SIZE[1], dpi))
+    check(abs(width - expected[0]) < ratio and abs(client_height - expected[1]) < ratio,
+          f"the window's client area is {expected[0]} × {expected[1]} device pixels, to less than a page pixel",
           f"it is {width} × {client_height}, below a menu bar of {program.client[1] - y}")
+    log(f"{name}: client area {width} × {client_height} device pixels, the layout at {dpi:g} dpi "
+        f"{expected[0]} × {expected[1]}")
     # A screen reader on a touch screen finds a control where it is shown.
     for control in ("edBlocMass", "edPeriod", "btDraw"):
         problem = program.placement_problem(control)
