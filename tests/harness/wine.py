@@ -100,14 +100,16 @@ class Screen(x11.Session):
         main = poll("the main window", lambda: self.check_running() or self.visible_windows(TITLE), deadline)[0]
         x, y, width, height = self.geometry(main)
         self.window = (x, y)
-        # The client area begins where the graph's frame shows that it does,
-        # looked for right of the caption, whose letters are black at high
-        # densities.
+        # The client area begins where the graph's frame shows that it does:
+        # the first row that is black near both ends of the frame's top line.
+        # One column alone may meet a caption's black letters above it, or
+        # another control's, depending on the density.
         left, top = self.rect(x11.IMAGE_POS)
-        column = x + left + scaled(x11.IMAGE_SIZE[0] - 100, self.dpi)
+        columns = [x + left + scaled(offset, self.dpi) for offset in (100, x11.IMAGE_SIZE[0] - 100)]
 
         def frame_top(shot):
-            rows = [r for r in range(y, y + top + scaled(40, self.dpi)) if shot.at(column, r) == x11.BLACK]
+            rows = [r for r in range(y, y + top + scaled(40, self.dpi))
+                    if all(shot.at(column, r) == x11.BLACK for column in columns)]
             return rows[0] if rows else None
 
         self.client = (x, x11.poll_shot(self, "the graph's frame", frame_top) and
