@@ -77,7 +77,9 @@ def check_archive(checks, kind, project, archive, version, date, qt_source, pref
                  f"the archive has a README saying how to build the downloads ({build.decode()})")
 
     blobs = git_blobs(project)
+    source = "the commit's files as committed"
     if blobs is None:
+        source = "the tree's files as they are"
         log(f"NOTE: {project} has no history of its own here; the archive holds the tree, "
             "checked against the tree's files")
         blobs = {}
@@ -98,8 +100,8 @@ def check_archive(checks, kind, project, archive, version, date, qt_source, pref
         if data is None:
             problems.append(f"{path} is missing")
         elif mode != "120000" and hashlib.sha1(b"blob %d\0" % len(data) + data).hexdigest() != blob:
-            problems.append(f"{path} differs from the commit's")
-    checks.none_of(f"the archive holds the {len(blobs)} files of the source as they are", problems
+            problems.append(f"{path} differs")
+    checks.none_of(f"the archive holds {source}, {len(blobs)} of them", problems
                    if blobs else ["no files found to compare"])
 
     dscs = [n for n in contents if n.startswith(f"{top}qt6-base/") and n.endswith(".dsc")]
