@@ -53,7 +53,8 @@ def check_zip(checks, project, stage, zip_path, date, work):
     order = sorted(names, key=lambda n: [part.encode() for part in n.rstrip("/").split("/")])
     checks.check(names == order and names[0] == f"{top}/",
                  f"the zip's entries come in the order of their names, {top}/ first", ", ".join(names[:5]))
-    stamp = time.gmtime(date)[:6]
+    # A zip entry's time, a DOS time, counts seconds in twos.
+    stamp = time.gmtime(date - date % 2)[:6]
     odd = [f"{i.filename}: {i.date_time}, mode {oct(i.external_attr >> 16)}" for i in infos
            if i.date_time != stamp or (i.external_attr >> 16) != (0o40755 if i.is_dir() else 0o100644)]
     checks.none_of(f"every entry is dated {stamp} (the downloads' date), rw-r--r-- or rwxr-xr-x", odd)
