@@ -10,12 +10,8 @@
   whose notice the downloads lack is found missing; a source package with a
   part that no rule covers, or whose attribution file Debian patches, stops
   the notices.
-- SOURCE.txt, in the folder and the zip, names the source archive and its
-  true SHA-256.
-- The archive holds every file of the commit, and the .dsc of Qt's source
-  package with its tarballs, which match the .dsc's checksums; its entries
-  are sorted, dated by the downloads' date and owned by 0; made again, it
-  has the same bytes.
+- SOURCE.txt and the source archive, as tests/harness/source_archive.py
+  checks them.
 
 Usage: check_licence.py <project> <dist> <qt source folder> <version> <date> <work folder> -- <notices command...>
 Exit code 0: passed, 1: failed.
@@ -34,6 +30,7 @@ import zipfile
 
 from report import Checks
 from session import log
+from source_archive import check_archive, check_source_txt
 
 # Parts whose presence does not hang on a feature a configuration may cut:
 # each row says whether this Windows build must carry its notice.
@@ -219,100 +216,6 @@ def check_notices(checks, command, stage, zipped, qt_source, work):
                          str(error))
 
 
-def check_source_txt(checks, stage, zipped, archive):
-    with open(archive, "rb") as f:
-        digest = hashlib.sha256(f.read()).hexdigest()
-    path = os.path.join(stage, "SOURCE.txt")
-    text = open(path, "rb").read().decode() if os.path.isfile(path) else ""
-    checks.check(os.path.basename(archive) in text and f"SHA-256: {digest}" in text,
-                 f"SOURCE.txt names {os.path.basename(archive)} and its SHA-256 {digest}", text)
-    checks.check(zipped.get("Quivella/SOURCE.txt") == text.encode(), "the zip holds the staged SOURCE.txt")
-
-
-def git_blobs(project):
-    """{path: blob id} of the files of HEAD, or None for a tree without history of its own."""
-    top = subprocess.run(["git", "rev-parse", "--show-toplevel"], cwd=project, capture_output=True, text=True)
-    if top.returncode != 0 or os.path.realpath(top.stdout.strip()) != os.path.realpath(project):
-        return None
-    listing = subprocess.run(["git", "ls-tree", "-r", "-z", "HEAD"], cwd=project, capture_output=True,
-                             check=True).stdout.decode()
-    blobs = {}
-    for line in filter(None, listing.split("\0")):
-        info, path = line.split("\t", 1)
-        mode, kind, blob = info.split()
-        if kind == "blob":
-            blobs[path] = (mode, blob)
-    return blobs
-
-
-def dsc_checksums(text):
-    """[(algorithm, digest, name)] of the .dsc's Files (MD5), Checksums-Sha1 and Checksums-Sha256 fields."""
-    found = []
-    for field, algorithm in (("Files", "md5"), ("Checksums-Sha1", "sha1"), ("Checksums-Sha256", "sha256")):
-        match = re.search(rf"^{field}:\n((?: .*\n)+)", text, re.M)
-        for line in match.group(1).splitlines() if match else []:
-            digest, _size, name = line.split()
-            found.append((algorithm, digest, name))
-    return found
-
-
-def check_archive(checks, project, archive, version, date, qt_source, prefix, work):
-    top = f"quivella-{version}-source/"
-    members, contents = [], {}
-    with tarfile.open(archive) as tar:
-        for member in tar:
-            members.append(member)
-            if member.isfile():
-                contents[member.name] = tar.extractfile(member).read()
-    names = [m.name for m in members]
-    checks.check(names == sorted(names, key=str.encode) and all(n.startswith(top) for n in names),
-                 f"the archive's entries are sorted, all under {top}")
-    odd = [m.name for m in members if m.mtime != date or m.uid or m.gid or m.uname or m.gname]
-    checks.none_of(f"every entry is dated {date} (the downloads' date) and owned by 0", odd)
-    checks.check(f"{top}README.txt" in contents and b"make -C quivella windows" in contents[f"{top}README.txt"],
-                 "the archive has a README saying how to build the downloads")
-
-    blobs = git_blobs(project)
-    if blobs is None:
-        checks.check(f"{top}quivella/CMakeLists.txt" in contents, "the archive holds the tree's CMakeLists.txt")
-    else:
-        problems = []
-        for path, (mode, blob) in sorted(blobs.items()):
-            data = contents.get(f"{top}quivella/{path}")
-            if data is None:
-                problems.append(f"{path} is missing")
-            elif mode != "120000" and hashlib.sha1(b"blob %d\0" % len(data) + data).hexdigest() != blob:
-                problems.append(f"{path} differs from the commit's")
-        checks.none_of(f"the archive holds the {len(blobs)} files of the commit as committed", problems)
-
-    dscs = [n for n in contents if n.startswith(f"{top}qt6-base/") and n.endswith(".dsc")]
-    if not checks.check(len(dscs) == 1, "the archive holds one .dsc of qt6-base", ", ".join(dscs)):
-        return
-    dsc = contents[dscs[0]]
-    sums = dsc_checksums(dsc.decode())
-    problems = [f"{name}: {algorithm} differs" for algorithm, digest, name in sums
-                if hashlib.new(algorithm, contents.get(f"{top}qt6-base/{name}", b"")).hexdigest() != digest]
-    tarballs = {name for _, _, name in sums}
-    checks.none_of(f"the archived tarballs ({', '.join(sorted(tarballs))}) have the .dsc's MD5, SHA-1 and SHA-256",
-                   problems if tarballs else ["the .dsc names no files"])
-    cached = open(os.path.join(qt_source, os.path.basename(dscs[0])), "rb").read()
-    checks.check(dsc == cached, "the archived .dsc is the one the build's Qt source came from")
-    built_from = os.path.join(prefix, "qt6-base.dsc")
-    if os.path.isfile(built_from):
-        checks.check(open(built_from, "rb").read() == dsc, "the archived .dsc is the one the Qt was built from")
-    else:
-        log(f"NOTE: {prefix} was built before Qt recorded its source package; "
-            "the build checked the version its log names, and this test the cached source only")
-
-    again = os.path.join(work, "again", os.path.basename(archive))
-    shutil.rmtree(os.path.dirname(again), ignore_errors=True)
-    os.makedirs(os.path.dirname(again))
-    subprocess.run([os.path.join(project, "scripts", "source-archive"), project, qt_source, version,
-                    "https://example.org/", str(date), again, os.path.join(work, "again", "SOURCE.txt")], check=True)
-    checks.check(open(again, "rb").read() == open(archive, "rb").read(),
-                 "the archive made again has the same bytes")
-
-
 def main():
     if len(sys.argv) < 9 or sys.argv[7] != "--" or not sys.argv[5].isdigit():
         print(__doc__, file=sys.stderr)
@@ -330,8 +233,8 @@ def main():
         checks.check(zipped.get("Quivella/COPYING.txt") == copying and "Quivella/COPYING" not in zipped,
                      "the zip carries the licence as COPYING.txt, not COPYING")
         check_notices(checks, command, stage, zipped, qt_source, work)
-        check_source_txt(checks, stage, zipped, archive)
-        check_archive(checks, project, archive, version, int(date), qt_source,
+        check_source_txt(checks, stage, zipped, "Quivella", archive)
+        check_archive(checks, "windows", project, archive, version, int(date), qt_source,
                       command[command.index("--qt-prefix") + 1], work)
     except (OSError, RuntimeError, subprocess.CalledProcessError, tarfile.TarError, zipfile.BadZipFile) as error:
         checks.check(False, "the test ran to its end", str(error))

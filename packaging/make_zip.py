@@ -3,7 +3,7 @@
 """Packs a folder into a zip whose bytes depend only on the files' names and
 contents: entries in the order of their names, every one dated by the
 sources' date, with fixed modes and no owner, and the files' own times also
-set to that date, which the installer takes over.
+set to that date, which the Windows installer takes over.
 
 Usage: make_zip.py <date, seconds since 1970 UTC> <zip> <folder>
 The folder is given relative to the working folder, and its name is the
