@@ -13,8 +13,10 @@ and with Escape, draws three curves and compares the graph pixel for pixel
 with the desktop program's at the same density on a private Xvfb (the same
 Qt version), clears it, reads About's lines, follows Help to the document's
 URL in a new tab and ends the program with File > Exit, after which the page
-says so and starts it again. A picture of the page is kept in the work folder
-at every failed check.
+says so and starts it again. Copies of the folder with a file missing or
+broken, a browser without WebAssembly and the page opened from disk each
+show the page's own message. A picture of the page is kept in the work
+folder at every failed check.
 
 Usage: drive_page.py <download folder> <desktop quivella> <work folder> <version>
 Exit code 0: passed, 1: failed.
@@ -420,6 +422,64 @@ def check_screen(checks, browser, server, work, ratio, language, reference, vers
     check(not program.ended(), "the page's button starts Quivella again")
 
 
+# The page's own messages when the program cannot load: what is changed in a copy of the download,
+# and the start of what the page must say. A file that is missing, one that is no program, a browser
+# without WebAssembly, and the page opened from disk rather than from a server.
+LOADING_FAILURES = (
+    ("no-wasm", {"quivella.wasm": None}, None,
+     "Quivella could not be loaded: the file quivella.wasm is missing on the server (404"),
+    ("no-js", {"quivella.js": None}, None,
+     "Quivella could not be loaded: the file quivella.js is missing on the server."),
+    ("no-program", {"quivella.wasm": b"<html>Not here</html>"}, None,
+     "Quivella could not be started: "),
+    ("no-webassembly", {}, "delete window.WebAssembly;",
+     "Quivella needs WebAssembly, which this browser does not have or has turned off."),
+    ("from-disk", {}, None,
+     "Quivella cannot run from a file opened on disk"),
+)
+
+
+def loading_copy(folder, work, name, changes):
+    """A copy of the download in the work folder, its files linked, with changes: a name to None
+    leaves the file out, to bytes gives it those."""
+    copy = os.path.join(work, f"loading-{name}")
+    os.makedirs(copy, exist_ok=True)
+    for entry in os.listdir(folder):
+        target = os.path.join(copy, entry)
+        if os.path.lexists(target):
+            os.remove(target)
+        if entry in changes:
+            if changes[entry] is not None:
+                with open(target, "wb") as file:
+                    file.write(changes[entry])
+        else:
+            os.symlink(os.path.abspath(os.path.join(folder, entry)), target)
+    return copy
+
+
+def check_loading(checks, browser, folder, work):
+    for name, changes, script, expected in LOADING_FAILURES:
+        copy = loading_copy(folder, work, name, changes)
+        server = None if name == "from-disk" else Server(copy)
+        try:
+            page = browser.new_page()
+            if script:
+                page.call("Page.addScriptToEvaluateOnNewDocument", source=script)
+            page.open(server.url if server else "file://" + os.path.join(os.path.abspath(copy), "index.html"))
+            try:
+                page.wait_for(f"the page's message ({name})", "document.getElementById('failure')?.hidden === false",
+                              timeout=20)
+                text = page.evaluate("document.getElementById('failure-text').textContent")
+            except Failure as error:
+                text = f"no message: {error}"
+            checks.check(text.startswith(expected), f"loading ({name}): the page says {expected!r}",
+                         f"it says {text!r}")
+            page.close()
+        finally:
+            if server:
+                server.stop()
+
+
 class Run:
     """What one run of the test started: the web server, the browsers; stopped at the end."""
 
@@ -447,6 +507,10 @@ def run(state, checks, folder, native, work, version):
             colours.update(zip(row[0::3], row[1::3], row[2::3]))
         if not {BLUE, RED} <= colours:
             raise Failure(f"the desktop program drew no curves at {dpi} dpi: {sorted(colours)}")
+    state.browser = Browser()
+    check_loading(checks, state.browser, folder, work)
+    state.browser.stop()
+    state.browser = None
     state.server = Server(folder)
     log(f"serving {folder} at {state.server.url}")
     for ratio, language in SCREENS:
