@@ -20,19 +20,10 @@ Usage: install_in_other_release.py <source folder> <package.deb> <work folder> <
 """
 
 import os
-import shlex
-import shutil
-import subprocess
 import sys
 
-from debian_root import check_program, fresh_root, reexec_as_root, run_in_root, use_scripts
+from debian_root import check_program, copy_package, fresh_root, os_release, run_as_root, run_in_root
 from session import Failure, log
-
-
-def os_release(path):
-    with open(path) as f:
-        return {key: value.strip('"') for key, value in
-                (line.rstrip("\n").split("=", 1) for line in f if "=" in line)}
 
 
 def offer(source, package, work, suite, own_version):
@@ -40,10 +31,7 @@ def offer(source, package, work, suite, own_version):
     version = os_release(os.path.join(root, "etc", "os-release")).get("VERSION_ID", "")
     if not version.isdigit():
         raise Failure(f"the {suite} root's /etc/os-release has no release number")
-    name = os.path.basename(package)
-    shutil.copy(package, os.path.join(root, "tmp", name))
-    install = f"apt-get install -y -q --no-install-recommends ./{shlex.quote(name)}"
-
+    install = copy_package(root, package)
     try:
         run_in_root(root, install, f"install on Debian {version} ({suite})", cwd="/tmp")
     except Failure as refusal:
@@ -64,29 +52,19 @@ def main():
         return 2
     source, package, work = (os.path.realpath(arg) for arg in sys.argv[1:4])
     suites = sys.argv[4:]
-    use_scripts(os.path.join(source, "scripts"))
-    try:
-        reexec_as_root(__file__)
-    except Failure as error:
-        log(f"FAIL: {error}")
-        return 1
-    own = os_release("/etc/os-release")
-    own_suite, own_version = own.get("VERSION_CODENAME", ""), own.get("VERSION_ID", "")
-    if not own_version.isdigit():
-        log("FAIL: /etc/os-release has no release number")
-        return 1
-    others = [suite for suite in suites if suite != own_suite]
-    if not others:
-        log(f"FAIL: no supported release other than this machine's {own_suite} among {suites}")
-        return 1
-    try:
+
+    def offer_to_the_others():
+        own = os_release()
+        own_suite, own_version = own.get("VERSION_CODENAME", ""), own.get("VERSION_ID", "")
+        if not own_version.isdigit():
+            raise Failure("/etc/os-release has no release number")
+        others = [suite for suite in suites if suite != own_suite]
+        if not others:
+            raise Failure(f"no supported release other than this machine's {own_suite} among {suites}")
         for suite in others:
             offer(source, package, work, suite, own_version)
-    except (Failure, subprocess.TimeoutExpired, subprocess.CalledProcessError) as error:
-        log(f"FAIL: {error}")
-        return 1
-    log("PASS")
-    return 0
+
+    return run_as_root(__file__, source, offer_to_the_others)
 
 
 if __name__ == "__main__":

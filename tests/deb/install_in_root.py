@@ -32,11 +32,10 @@ import re
 import shlex
 import shutil
 import stat
-import subprocess
 import sys
 import time
 
-from debian_root import check_program, fresh_root, reexec_as_root, run_in_root, use_scripts
+from debian_root import check_program, copy_package, fresh_root, os_release, run_as_root, run_in_root
 from session import Failure, log
 
 # Left out of the comparison before and after, relative to the root: what
@@ -136,21 +135,11 @@ def main():
     arguments.inputs = argv[split + 1:]
     source, package, work = (os.path.realpath(arg) for arg in (arguments.source, arguments.package, arguments.work))
     doc_environment = dict(item.split("=", 1) for item in arguments.env)
-    use_scripts(os.path.join(source, "scripts"))
-    try:
-        reexec_as_root(__file__)
-    except Failure as error:
-        log(f"FAIL: {error}")
-        return 1
-    try:
-        with open("/etc/os-release") as f:
-            release = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
-        suite = release.get("VERSION_CODENAME", "").strip('"')
+
+    def install_and_purge():
         started = time.monotonic()
-        root = fresh_root(source, work, suite, "root")
-        name = os.path.basename(package)
-        shutil.copy(package, os.path.join(root, "tmp", name))
-        install = f"apt-get install -y -q --no-install-recommends ./{shlex.quote(name)}"
+        root = fresh_root(source, work, os_release().get("VERSION_CODENAME", ""), "root")
+        install = copy_package(root, package)
         purge = "apt-get purge -y -q quivella"
 
         # The first install brings the dependencies and the first purge
@@ -172,11 +161,8 @@ def main():
         check_help_document(root, source, os.path.realpath(arguments.document), os.path.realpath(arguments.tool),
                             doc_environment, arguments.inputs)
         log(f"total: {time.monotonic() - started:.1f} s")
-    except (Failure, subprocess.TimeoutExpired, subprocess.CalledProcessError) as error:
-        log(f"FAIL: {error}")
-        return 1
-    log("PASS")
-    return 0
+
+    return run_as_root(__file__, source, install_and_purge)
 
 
 if __name__ == "__main__":

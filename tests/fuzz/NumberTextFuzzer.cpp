@@ -18,9 +18,9 @@
 //    value rounded to three decimals.
 // A broken property aborts with a description; libFuzzer saves the input.
 
-#include "DecimalFromChars.h"
 #include "FloatingPoint.h"
 #include "FormatResult.h"
+#include "FromCharsComparison.h"
 #include "NumberText.h"
 
 #include <algorithm>
@@ -112,26 +112,18 @@ void replaceAll(std::string &text, char from, char to)
     }
 }
 
-// Same double to the bit, same error and end, the value left alone where
-// the reading fails.
 void checkDecimalFromChars(std::string_view text)
 {
-    constexpr double untouched = 271.828;
-    const char *first = text.data();
-    const char *last = first + text.size();
-    double expected = untouched;
-    double actual = untouched;
-    const auto want = std::from_chars(first, last, expected);
-    const auto got = DecimalFromChars(first, last, actual);
-    if (want.ec == got.ec && want.ptr == got.ptr && sameBits(expected, actual))
+    const FromCharsComparison read = compareFromChars(text);
+    if (read.same())
         return;
     char what[200];
     std::snprintf(what, sizeof what,
                   "DecimalFromChars reads a text otherwise than std::from_chars (error %d, end %td, value %a) "
                   "does (error %d, end %td, value %a)",
-                  static_cast<int>(got.ec), got.ptr - first, actual, static_cast<int>(want.ec), want.ptr - first,
-                  expected);
-    fail(what, text, actual, PointFormat);
+                  static_cast<int>(read.decimal.ec), read.decimal.ptr - read.first, read.decimalValue,
+                  static_cast<int>(read.standard.ec), read.standard.ptr - read.first, read.standardValue);
+    fail(what, text, read.decimalValue, PointFormat);
 }
 
 // The plain number StrToFloat would convert, where the text has one.

@@ -161,34 +161,39 @@ class Browser:
         if session:
             message["sessionId"] = session
         os.write(self.commands, json.dumps(message).encode() + b"\0")
-        deadline = time.monotonic() + timeout
-        with self.cond:
-            while number not in self.answers:
-                remaining = deadline - time.monotonic()
-                if self.closed:
-                    raise Failure(f"chromium ended during {method}:\n{self.output()[-3000:]}")
-                if remaining <= 0:
-                    raise Failure(f"chromium did not answer {method} within {timeout:g} s")
-                self.cond.wait(remaining)
-            answer = self.answers.pop(number)
+        answer = self._wait(lambda: self.answers.pop(number, None), timeout,
+                            lambda: f"chromium ended during {method}:\n{self.output()[-3000:]}",
+                            f"chromium did not answer {method} within {timeout:g} s")
         if "error" in answer:
             raise Failure(f"chromium refused {method}: {answer['error'].get('message')}")
         return answer.get("result", {})
 
     def take_event(self, name, condition=lambda params: True, session=None, timeout=TIMEOUT, what=None):
         """Waits for and removes the first event called name whose params satisfy condition."""
+        def take():
+            for i, event in enumerate(self.events):
+                if event["method"] == name and (session is None or event.get("sessionId") == session) \
+                        and condition(event.get("params", {})):
+                    return self.events.pop(i)["params"]
+            return None
+
+        return self._wait(take, timeout, lambda: f"chromium ended while waiting for {what or name}",
+                          f"timed out after {timeout:g} s waiting for {what or name}")
+
+    def _wait(self, take, timeout, ended, late):
+        """The first value other than None that take() gives, tried under the lock each time the reader brings
+        something. A Failure when Chromium ends first (saying ended()) or timeout seconds go by (saying late)."""
         deadline = time.monotonic() + timeout
         with self.cond:
             while True:
-                for i, event in enumerate(self.events):
-                    if event["method"] == name and (session is None or event.get("sessionId") == session) \
-                            and condition(event.get("params", {})):
-                        return self.events.pop(i)["params"]
+                found = take()
+                if found is not None:
+                    return found
                 remaining = deadline - time.monotonic()
                 if self.closed:
-                    raise Failure(f"chromium ended while waiting for {what or name}")
+                    raise Failure(ended())
                 if remaining <= 0:
-                    raise Failure(f"timed out after {timeout:g} s waiting for {what or name}")
+                    raise Failure(late)
                 self.cond.wait(remaining)
 
     def drop_events(self, name):

@@ -47,6 +47,36 @@ def reexec_as_root(script):
     os.execv(as_root, [as_root, sys.executable, os.path.abspath(script), *sys.argv[1:]])
 
 
+def run_as_root(script, source, test):
+    """The main of a package test: script run again as root (reexec_as_root), the roots entered through the
+    scripts of the source tree at source, then test(). Logs FAIL with what went wrong, or PASS; returns the exit
+    code."""
+    use_scripts(os.path.join(source, "scripts"))
+    try:
+        reexec_as_root(script)
+        test()
+    except (Failure, subprocess.TimeoutExpired, subprocess.CalledProcessError) as error:
+        log(f"FAIL: {error}")
+        return 1
+    log("PASS")
+    return 0
+
+
+def os_release(path="/etc/os-release"):
+    """The fields of an os-release file, their values unquoted."""
+    with open(path) as f:
+        return {key: value.strip('"') for key, value in
+                (line.rstrip("\n").split("=", 1) for line in f if "=" in line)}
+
+
+def copy_package(root, package):
+    """Copies the package file into the root's /tmp. Returns the command that installs it from there as a user
+    installs a package from its file, without recommended packages, to be run with cwd="/tmp"."""
+    name = os.path.basename(package)
+    shutil.copy(package, os.path.join(root, "tmp", name))
+    return f"apt-get install -y -q --no-install-recommends ./{shlex.quote(name)}"
+
+
 def in_root(root, command, cwd="/", env=None, **popen):
     """Runs a shell command inside root through scripts/debian-root --run, in
     namespaces of its own that the kernel drops, with every process left in

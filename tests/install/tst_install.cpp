@@ -7,6 +7,7 @@
 #include "ErrorBox.h"
 #include "FloatingPoint.h"
 #include "Graph.h"
+#include "InvalidParametersBox.h"
 #include "NumberText.h"
 #include "SpringModel.h"
 #include "Springs.h"
@@ -275,16 +276,7 @@ void TestInstall::helpDocumentTellsWhatTheProgramShows_data()
         QTest::addRow("caption %s", qPrintable(caption)) << caption;
 
     // Every box and message.
-    const QStringList invalid = {
-        QStringLiteral("Invalid parameters"),
-        QStringLiteral("Bloc mass missing or invalid!"),
-        QStringLiteral("Spring constant missing or invalid!"),
-        QStringLiteral("Calculation time missing or invalid!"),
-        QStringLiteral("Graph start time missing or invalid!"),
-        QStringLiteral("Graph end time missing or invalid!"),
-        QStringLiteral("The graph end time must be greater than the graph start time!"),
-    };
-    for (const QString &message : invalid)
+    for (const QString &message : QStringList{InvalidParameters} + InvalidParametersMessages)
         QTest::addRow("message %s", qPrintable(message)) << message;
     QTest::newRow("drawing error caption") << QString::fromUtf8(DrawingErrorCaption);
     QTest::newRow("drawing error text") << QString::fromUtf8(DrawingErrorText);

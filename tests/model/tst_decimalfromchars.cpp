@@ -4,8 +4,8 @@
 // the desktop build uses: the same double to the bit, the same error, the
 // same end, and the value left alone where that fails.
 
-#include "DecimalFromChars.h"
 #include "FormatResult.h"
+#include "FromCharsComparison.h"
 #include "ModelTestSupport.h"
 #include "NumberText.h"
 #include "NumberTextRows.h"
@@ -29,9 +29,6 @@ static_assert(std::numeric_limits<long double>::digits >= 64, "the tests need a 
 
 namespace {
 
-// Stands in a value that a failed reading must leave as it was.
-constexpr double untouched = 271.828;
-
 QByteArray quoted(std::string_view text)
 {
     QByteArray shown = QByteArray(text.data(), static_cast<qsizetype>(text.size())).toPercentEncoding(" .+-()");
@@ -50,17 +47,11 @@ QByteArray describe(std::from_chars_result result, const char *first, double val
 // Empty where DecimalFromChars reads @p text as std::from_chars does.
 QByteArray difference(std::string_view text)
 {
-    const char *first = text.data();
-    const char *last = first + text.size();
-    double expected = untouched;
-    double actual = untouched;
-    const auto want = std::from_chars(first, last, expected);
-    const auto got = DecimalFromChars(first, last, actual);
-    if (want.ec == got.ec && want.ptr == got.ptr &&
-        std::bit_cast<std::uint64_t>(expected) == std::bit_cast<std::uint64_t>(actual))
+    const FromCharsComparison read = compareFromChars(text);
+    if (read.same())
         return {};
-    return quoted(text) + ": std::from_chars gives " + describe(want, first, expected) + ", DecimalFromChars " +
-           describe(got, first, actual);
+    return quoted(text) + ": std::from_chars gives " + describe(read.standard, read.first, read.standardValue) +
+           ", DecimalFromChars " + describe(read.decimal, read.first, read.decimalValue);
 }
 
 #define COMPARE_WITH_STD(text)                                                                                         \

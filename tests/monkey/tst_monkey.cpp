@@ -5,6 +5,7 @@
 // is closed with OK at once, and must be one of the boxes the program
 // defines; after every action the window's state must still make sense.
 
+#include "InvalidParametersBox.h"
 #include "Springs.h"
 
 #include <QAction>
@@ -27,17 +28,7 @@ constexpr std::uint32_t Seed = 20261221u;
 const QString ErrorBoxTail =
     QStringLiteral("\n\nPress OK to ignore and risk data corruption.\nPress Abort to kill the program.");
 const QString DrawingError = QStringLiteral("Drawing error");
-const QString InvalidParameters = QStringLiteral("Invalid parameters");
 const QString AboutTitle = QStringLiteral("About \"Quivella\"");
-
-const QStringList CheckMessages = {
-    QStringLiteral("Bloc mass missing or invalid!"),
-    QStringLiteral("Spring constant missing or invalid!"),
-    QStringLiteral("Calculation time missing or invalid!"),
-    QStringLiteral("Graph start time missing or invalid!"),
-    QStringLiteral("Graph end time missing or invalid!"),
-    QStringLiteral("The graph end time must be greater than the graph start time!"),
-};
 
 const QStringList FaultMessages = {
     QStringLiteral("Invalid floating point operation."),
@@ -253,8 +244,9 @@ QString TestMonkey::judgeBox(const QMessageBox &box) const
     if (buttons != QMessageBox::Ok)
         return describe("a box of the program has a single OK button");
     if (title == InvalidParameters)
-        return CheckMessages.contains(text) && box.icon() == QMessageBox::Critical ? QString()
-                                                                                   : describe("unknown check");
+        return InvalidParametersMessages.contains(text) && box.icon() == QMessageBox::Critical
+                   ? QString()
+                   : describe("unknown check");
     if (title == DrawingError)
         return text == QStringLiteral("Curve will not fit on drawing area!") && box.icon() == QMessageBox::Critical
                    ? QString()

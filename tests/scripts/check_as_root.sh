@@ -11,23 +11,13 @@
 # Usage: check_as_root.sh <source folder> <work folder>
 set -eu
 
-if [ $# -ne 2 ]; then
-    echo "usage: $0 <source folder> <work folder>" >&2
-    exit 2
-fi
-as_root=$(realpath "$1")/scripts/as-root
-work=$2
-failed=0
-fail() {
-    echo "FAIL: $*"
-    failed=1
-}
+# shellcheck source=tests/scripts/setup.sh
+. "$(dirname "$0")/setup.sh"
+as_root=$source/scripts/as-root
 
 case ${AS_ROOT_TEST_STAGE:-caller} in
 caller)
-    rm -rf "$work"
-    mkdir -p "$work"
-    work=$(realpath "$work")
+    fresh_work
     # The caller's own way: root as it is, or root of a namespace in which
     # ids 1 and up are the caller's subordinate ids.
     if ! maps=$("$as_root" sh -c 'id -u && cat /proc/self/uid_map' 2>&1); then

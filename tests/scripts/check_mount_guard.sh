@@ -13,21 +13,15 @@
 # namespace of its own that takes its mounts with it when it ends.
 set -eu
 
-if [ $# -ne 2 ]; then
-    echo "usage: $0 <source folder> <work folder>" >&2
-    exit 2
-fi
-source=$(realpath "$1")
-work=$2
+# shellcheck source=tests/scripts/setup.sh
+. "$(dirname "$0")/setup.sh"
 if [ -z "${IN_MOUNT_NAMESPACE:-}" ]; then
     IN_MOUNT_NAMESPACE=1 exec "$source/scripts/as-root" \
         unshare --mount --propagation private -- "$source/tests/scripts/check_mount_guard.sh" "$@"
 fi
-rm -rf "$work"
-mkdir -p "$work"
-work=$(realpath "$work")
+fresh_work
 
-failed=0
+# Each case says ok when none of its own checks failed.
 case_failed=0
 fail() {
     echo "FAIL: $*"

@@ -10,21 +10,9 @@
 # Usage: check_root_bind.sh <source folder> <work folder>
 set -eu
 
-if [ $# -ne 2 ]; then
-    echo "usage: $0 <source folder> <work folder>" >&2
-    exit 2
-fi
-source=$(realpath "$1")
-work=$2
-rm -rf "$work"
-mkdir -p "$work"
-work=$(realpath "$work")
-
-failed=0
-fail() {
-    echo "FAIL: $*"
-    failed=1
-}
+# shellcheck source=tests/scripts/setup.sh
+. "$(dirname "$0")/setup.sh"
+fresh_work
 
 root="$work/root"
 mkdir -p "$root/proc" "$root/dev/pts" "$root/dev/shm" "$root/usr" "$root/tmp"

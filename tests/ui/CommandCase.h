@@ -7,6 +7,7 @@
 // from marked values, so a row also tells what a command left alone.
 
 #include "BoxWatcher.h"
+#include "InvalidParametersBox.h"
 #include "Springs.h"
 
 #include <QCoreApplication>
@@ -34,8 +35,6 @@ inline const QString OldPeriod = QStringLiteral("old period");
 inline const QString OldTimeConstant = QStringLiteral("old time constant");
 inline const QString OldStretch = QStringLiteral("old stretch");
 inline const QStringList OldResults = {OldPeriod, OldTimeConstant, OldStretch};
-
-inline const QString InvalidParameters = QStringLiteral("Invalid parameters");
 
 /** The text of the default error box for an error @p message (given without its full stop). */
 inline QString defaultErrorText(const QString &message)

@@ -21,29 +21,20 @@ import sys
 import time
 import zipfile
 
+import cross_build
 from report import Checks
 from session import log
 
 SHIPPED_EXE = os.path.join("dist", "Quivella", "quivella.exe")
 
 
-def run(command, log_path, **kwargs):
-    """Runs a step, its output into log_path; on failure shows its end."""
-    with open(log_path, "ab") as out:
-        result = subprocess.run(command, stdout=out, stderr=subprocess.STDOUT, **kwargs)
-    if result.returncode != 0:
-        with open(log_path, "rb") as f:
-            tail = f.read().decode(errors="replace").splitlines()[-30:]
-        raise SystemExit("\n".join(tail) + f"\nFAIL: {command[0]} {command[1]} failed (the whole log: {log_path})")
-
-
 def clone_with_changes(source, clone, log_path):
     """A clone of source's HEAD at clone, with source's working tree changes
     (changed, added and removed files) on top."""
-    run(["git", "clone", "--quiet", "--shared", "--no-checkout", source, clone], log_path)
+    cross_build.run(["git", "clone", "--quiet", "--shared", "--no-checkout", source, clone], log_path)
     head = subprocess.run(["git", "-C", source, "rev-parse", "HEAD"], stdout=subprocess.PIPE, text=True,
                           check=True).stdout.strip()
-    run(["git", "-C", clone, "checkout", "--quiet", "--detach", head], log_path)
+    cross_build.run(["git", "-C", clone, "checkout", "--quiet", "--detach", head], log_path)
 
     def listed(*args):
         out = subprocess.run(["git", "-C", source, *args], stdout=subprocess.PIPE, check=True).stdout
@@ -149,9 +140,7 @@ def main():
     source, first_build, native_build, qt_cmake, build_type, work = (os.path.abspath(a) if i != 4 else a
                                                                      for i, a in enumerate(sys.argv[1:7]))
     targets = sys.argv[7:]
-    for tool in ("git", qt_cmake, "cmake", "ninja"):
-        if shutil.which(tool) is None:
-            raise SystemExit(f"FAIL: {tool} is not installed (scripts/install-deps --windows installs it)")
+    cross_build.require_tools("git", qt_cmake)
     top = subprocess.run(["git", "-C", source, "rev-parse", "--show-toplevel"], stdout=subprocess.PIPE,
                          stderr=subprocess.DEVNULL, text=True).stdout.strip()
     if not top or os.path.realpath(top) != os.path.realpath(source):
@@ -166,17 +155,11 @@ def main():
     if changed:
         log(f"the working tree's {len(changed)} changed or new files go into the second clone too")
 
-    # CTest called from make hands on its job server settings, which mean
-    # nothing to the second build.
-    env = {k: v for k, v in os.environ.items() if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL")}
-    env["TZ"] = "Pacific/Kiritimati"
+    env = cross_build.build_environment(TZ="Pacific/Kiritimati")
     other_umask = 0o002 if os.umask(0o022) == 0o022 else 0o022
     os.umask(other_umask)
     second_build = os.path.join(clone, "build-windows")
-    run([qt_cmake, "-S", clone, "-B", second_build, "-G", "Ninja", f"-DCMAKE_BUILD_TYPE={build_type}",
-         f"-DQUIVELLA_NATIVE_BUILD={native_build}", "-DBUILD_TESTING=OFF"], log_path, env=env)
-    run(["cmake", "--build", second_build, "--parallel", str(min(os.cpu_count() or 2, 8)), "--target", *targets],
-        log_path, env=env)
+    cross_build.build(qt_cmake, clone, second_build, build_type, native_build, targets, log_path, env)
     log(f"second build, umask {other_umask:04o}: {time.monotonic() - started:.0f} s")
 
     checks = Checks()
@@ -193,10 +176,7 @@ def main():
         else:
             checks.none_of(f"{name} is the same from both clones ({first_path}, {second_path})",
                            describe(name, first_path, second_path))
-    log(f"{checks.passed} passed, {len(checks.failed)} failed")
-    if not checks.failed:
-        shutil.rmtree(work, ignore_errors=True)
-    return 1 if checks.failed else 0
+    return cross_build.finish(checks, work)
 
 
 if __name__ == "__main__":

@@ -25,23 +25,13 @@ import sys
 import time
 import zipfile
 
+import cross_build
 from report import Checks
 from session import log
 
 # Spaces, quotes and a dollar: the password must reach osslsigncode as it is,
 # through no shell and no command line.
 PASSWORD = 'Kein "Geheimnis" $HOME für Tests'
-
-
-def run(command, log_path, **kwargs):
-    """Runs a step, its output into log_path; on failure shows its end."""
-    with open(log_path, "ab") as out:
-        result = subprocess.run(command, stdout=out, stderr=subprocess.STDOUT, **kwargs)
-    if result.returncode != 0:
-        with open(log_path, "rb") as f:
-            tail = f.read().decode(errors="replace").splitlines()[-30:]
-        raise SystemExit("\n".join(tail) + f"\nFAIL: {os.path.basename(command[0])} {command[1]} failed "
-                         f"(the whole log: {log_path})")
 
 
 def make_certificate(folder, log_path):
@@ -52,10 +42,11 @@ def make_certificate(folder, log_path):
     pkcs12, password = os.path.join(folder, "cert.p12"), os.path.join(folder, "password.txt")
     with open(password, "w", encoding="utf-8") as f:
         f.write(PASSWORD + "\n")
-    run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "2",
-         "-subj", "/CN=Quivella test signer", "-addext", "extendedKeyUsage=codeSigning"], log_path)
-    run(["openssl", "pkcs12", "-export", "-inkey", key, "-in", cert, "-out", pkcs12,
-         "-passout", "file:" + password], log_path)
+    cross_build.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                     "-days", "2", "-subj", "/CN=Quivella test signer", "-addext", "extendedKeyUsage=codeSigning"],
+                    log_path)
+    cross_build.run(["openssl", "pkcs12", "-export", "-inkey", key, "-in", cert, "-out", pkcs12,
+                     "-passout", "file:" + password], log_path)
     os.remove(key)
     return pkcs12, password, cert
 
@@ -106,9 +97,7 @@ def main():
     build_type = sys.argv[5]
     wine_run, work = os.path.abspath(sys.argv[6]), os.path.abspath(sys.argv[7])
     targets = sys.argv[8:]
-    for tool in ("openssl", "osslsigncode", qt_cmake, "cmake", "ninja"):
-        if shutil.which(tool) is None:
-            raise SystemExit(f"FAIL: {tool} is not installed (scripts/install-deps --windows installs it)")
+    cross_build.require_tools("openssl", "osslsigncode", qt_cmake)
 
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
@@ -116,12 +105,10 @@ def main():
     started = time.monotonic()
     pkcs12, password, cert = make_certificate(os.path.join(work, "Zertifikat für Tests"), log_path)
     build = os.path.join(work, "build")
-    env = {k: v for k, v in os.environ.items() if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL")}
-    run([qt_cmake, "-S", source, "-B", build, "-G", "Ninja", f"-DCMAKE_BUILD_TYPE={build_type}",
-         f"-DQUIVELLA_NATIVE_BUILD={native_build}", "-DBUILD_TESTING=OFF",
-         f"-DQUIVELLA_SIGN_PKCS12={pkcs12}", f"-DQUIVELLA_SIGN_PASSWORD_FILE={password}"], log_path, env=env)
-    run(["cmake", "--build", build, "--verbose", "--parallel", str(min(os.cpu_count() or 2, 8)),
-         "--target", *targets], log_path, env=env)
+    # Verbose, so that the log holds every command the password might be on.
+    cross_build.build(qt_cmake, source, build, build_type, native_build, targets, log_path,
+                      cross_build.build_environment(), verbose=True,
+                      options=(f"-DQUIVELLA_SIGN_PKCS12={pkcs12}", f"-DQUIVELLA_SIGN_PASSWORD_FILE={password}"))
     log(f"signed build: {time.monotonic() - started:.0f} s")
 
     checks = Checks()
@@ -167,10 +154,7 @@ def main():
 
     unsigned = [p for p in downloads(unsigned_build) if has_signature(p, work)]
     checks.none_of("the build without a certificate signed nothing", unsigned)
-    log(f"{checks.passed} passed, {len(checks.failed)} failed")
-    if not checks.failed:
-        shutil.rmtree(work, ignore_errors=True)
-    return 1 if checks.failed else 0
+    return cross_build.finish(checks, work)
 
 
 if __name__ == "__main__":
