@@ -13,6 +13,15 @@
 
 namespace {
 
+// The picture keeps its pixels in the byte order of the window's own, so
+// that showing it is a copy rather than a conversion of each pixel: Qt's
+// native order on the desktop, the canvas's RGBA in the browser.
+#ifdef Q_OS_WASM
+constexpr QImage::Format PictureFormat = QImage::Format_RGBX8888;
+#else
+constexpr QImage::Format PictureFormat = QImage::Format_RGB32;
+#endif
+
 constexpr double FitTolerance = 0.001;
 
 // A curve point, in pixels. Coordinates come from 64-bit rounding and can lie
@@ -155,7 +164,7 @@ void NewGraphPicture(ImageWidget &image)
 {
     // Handed over without a copy kept anywhere else, so drawing on the
     // picture never has to duplicate its pixels.
-    image.setPicture(QImage(image.pixelSize(), QImage::Format_RGB32));
+    image.setPicture(QImage(image.pixelSize(), PictureFormat));
     DrawAxes(image);
 }
 

@@ -14,6 +14,8 @@ int main(int argc, char *argv[])
     window.setWindowTitle(QStringLiteral("Physics of springs"));
     window.setCentralWidget(new QLabel(QStringLiteral("Damped motion of a vertical spring."), &window));
     window.resize(1118, 657);
-    window.show();
+    // At that size, as the program shows its window; the browser's platform
+    // would otherwise fill the page with it.
+    window.showNormal();
     return application.exec();
 }
