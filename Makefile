@@ -131,7 +131,8 @@ bench-windows: windows
 # of test-debian13 (scripts/on-debian13), which then holds the native build
 # of the tools it runs, in $(WEB_BUILD_DIR)/native; the -here targets are
 # the steps on Debian 13 itself. Qt finds emscripten through EMSDK, which
-# names the stand-in kept with the installed Qt.
+# names the stand-in kept with the installed Qt. As for Windows, a build
+# folder configured with another Qt for WebAssembly is configured afresh.
 WEB_BUILD_DIR ?= build-web
 WEB_ON_DEBIAN13 = ./scripts/on-debian13 $(call q,$(BUILD_DIR)/debian13) make \
 	WEB_BUILD_DIR=$(call q,$(WEB_BUILD_DIR)) JOBS=$(call q,$(JOBS)) WERROR=$(call q,$(WERROR))
@@ -146,7 +147,9 @@ web-here:
 	cmake -S . -B $(call q,$(WEB_BUILD_DIR)/native) -DCMAKE_BUILD_TYPE=Release -DQUIVELLA_WERROR=$(call q,$(WERROR))
 	cmake --build $(call q,$(WEB_BUILD_DIR)/native) --parallel $(call q,$(JOBS)) --target $(NATIVE_FOR_WINDOWS)
 	qt="$$(JOBS=$(call q,$(JOBS)) ./scripts/build-qt-wasm)" && export EMSDK="$$qt/emsdk" && \
-	"$$qt/bin/qt-cmake" -S . -B $(call q,$(WEB_BUILD_DIR)/wasm) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	fresh= && cache=$(call q,$(WEB_BUILD_DIR)/wasm/CMakeCache.txt) && \
+	if [ -f "$$cache" ] && ! grep -qxF "Qt6_DIR:PATH=$$qt/lib/cmake/Qt6" "$$cache"; then fresh=--fresh; fi && \
+	"$$qt/bin/qt-cmake" $$fresh -S . -B $(call q,$(WEB_BUILD_DIR)/wasm) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 		-DQT_SKIP_AUTO_PLUGIN_INCLUSION=OFF -DQUIVELLA_WERROR=$(call q,$(WERROR)) \
 		-DQUIVELLA_NATIVE_BUILD=$(call q,$(CURDIR)/$(WEB_BUILD_DIR)/native) \
 		-DQUIVELLA_WEB_DIST=$(call q,$(CURDIR)/$(WEB_BUILD_DIR)/dist) && \
