@@ -423,18 +423,19 @@ def check_screen(checks, browser, server, work, ratio, language, reference, vers
 
 
 # The page's own messages when the program cannot load: what is changed in a copy of the download,
-# and the start of what the page must say. A file that is missing, one that is no program, a browser
-# without WebAssembly, and the page opened from disk rather than from a server.
+# a script run in the page before its own, whether the copy is served (or opened from disk), and the
+# start of what the page must say. A file that is missing, one that is no program, a browser without
+# WebAssembly, and the page opened from disk rather than from a server.
 LOADING_FAILURES = (
-    ("no-wasm", {"quivella.wasm": None}, None,
+    ("no-wasm", {"quivella.wasm": None}, None, True,
      "Quivella could not be loaded: the file quivella.wasm is missing on the server (404"),
-    ("no-js", {"quivella.js": None}, None,
+    ("no-js", {"quivella.js": None}, None, True,
      "Quivella could not be loaded: the file quivella.js is missing on the server."),
-    ("no-program", {"quivella.wasm": b"<html>Not here</html>"}, None,
+    ("no-program", {"quivella.wasm": b"<html>Not here</html>"}, None, True,
      "Quivella could not be started: "),
-    ("no-webassembly", {}, "delete window.WebAssembly;",
+    ("no-webassembly", {}, "delete window.WebAssembly;", True,
      "Quivella needs WebAssembly, which this browser does not have or has turned off."),
-    ("from-disk", {}, None,
+    ("from-disk", {}, None, False,
      "Quivella cannot run from a file opened on disk"),
 )
 
@@ -458,9 +459,9 @@ def loading_copy(folder, work, name, changes):
 
 
 def check_loading(checks, browser, folder, work):
-    for name, changes, script, expected in LOADING_FAILURES:
+    for name, changes, script, served, expected in LOADING_FAILURES:
         copy = loading_copy(folder, work, name, changes)
-        server = None if name == "from-disk" else Server(copy)
+        server = Server(copy) if served else None
         try:
             page = browser.new_page()
             if script:
