@@ -39,7 +39,7 @@ build: configure
 # The program opens its help document from the working directory, so it is
 # started from the folder the build puts the document in.
 run: build
-	cd $(call q,$(BUILD_DIR)/app) && ./quivella
+	cd $(call q,$(BUILD_DIR)/src/app) && ./quivella
 
 test: build
 	cd $(call q,$(BUILD_DIR)) && ctest --output-on-failure --parallel $(call q,$(JOBS))
@@ -59,10 +59,10 @@ FUZZ_SECONDS ?= 60
 fuzz: configure
 	cmake --build $(call q,$(BUILD_DIR)) --target quivella_fuzz
 	rm -rf $(call q,$(BUILD_DIR)/fuzz-corpus)
-	cp -r tests/fuzz/corpus $(call q,$(BUILD_DIR)/fuzz-corpus)
+	cp -r tests/unit/fuzz/corpus $(call q,$(BUILD_DIR)/fuzz-corpus)
 	mkdir -p $(call q,$(BUILD_DIR)/fuzz-artifacts)
-	$(call q,$(BUILD_DIR)/tests/fuzz/number_text_fuzzer) -max_total_time=$(call q,$(FUZZ_SECONDS)) -timeout=10 \
-		-dict=tests/fuzz/numbers.dict -artifact_prefix=$(call q,$(BUILD_DIR)/fuzz-artifacts/) -print_final_stats=1 \
+	$(call q,$(BUILD_DIR)/tests/unit/fuzz/number_text_fuzzer) -max_total_time=$(call q,$(FUZZ_SECONDS)) -timeout=10 \
+		-dict=tests/unit/fuzz/numbers.dict -artifact_prefix=$(call q,$(BUILD_DIR)/fuzz-artifacts/) -print_final_stats=1 \
 		$(call q,$(BUILD_DIR)/fuzz-corpus)
 
 check-format: deps
@@ -75,7 +75,7 @@ lint: deps
 # Generated sources (moc, uic) must exist first, hence the full build.
 RUN_CLANG_TIDY ?= run-clang-tidy
 tidy: build
-	$(RUN_CLANG_TIDY) -p $(call q,$(BUILD_DIR)) -quiet -j $(call q,$(JOBS)) $(call q,^$(CURDIR)/(model|graph|ui|app|doc|bench|tests)/)
+	$(RUN_CLANG_TIDY) -p $(call q,$(BUILD_DIR)) -quiet -j $(call q,$(JOBS)) $(call q,^$(CURDIR)/(src|tools|bench|tests)/)
 
 install: build
 	cmake --install $(call q,$(BUILD_DIR))
