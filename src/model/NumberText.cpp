@@ -2,7 +2,7 @@
 #include "NumberText.h"
 
 #include "DecimalFromChars.h"
-#include "FloatingPoint.h"
+#include "Errors.h"
 
 #include <algorithm>
 #include <charconv>

@@ -18,7 +18,7 @@
 //    value rounded to three decimals.
 // A broken property aborts with a description; libFuzzer saves the input.
 
-#include "FloatingPoint.h"
+#include "Errors.h"
 #include "FormatResult.h"
 #include "FromCharsComparison.h"
 #include "NumberText.h"

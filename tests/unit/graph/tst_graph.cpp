@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BoxWatcher.h"
-#include "FloatingPoint.h"
+#include "Errors.h"
 #include "Graph.h"
 #include "ImageWidget.h"
 

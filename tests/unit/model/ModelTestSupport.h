@@ -4,7 +4,7 @@
 // Helpers shared by the model tests: exact comparison of doubles (QCOMPARE
 // compares them fuzzily) and the kind of floating-point fault a call raises.
 
-#include "FloatingPoint.h"
+#include "Errors.h"
 
 #include <QMetaType>
 #include <QString>

@@ -5,7 +5,7 @@
 // help document, and AppStream metainfo that agrees with both.
 
 #include "ErrorBox.h"
-#include "FloatingPoint.h"
+#include "Errors.h"
 #include "Graph.h"
 #include "InvalidParametersBox.h"
 #include "NumberText.h"
