@@ -20,7 +20,7 @@ endif
 # $(call q,it's) gives 'it'\''s'.
 q = '$(subst ','\'',$(1))'
 
-.PHONY: all deps configure build run test test-debian13 bench fuzz check-format lint tidy install package clean
+.PHONY: all deps configure build run test check test-debian13 bench fuzz check-format lint tidy install package clean
 .PHONY: windows test-windows bench-windows
 .PHONY: web test-web web-here test-web-here bench-web bench-web-here
 
@@ -43,6 +43,12 @@ run: build
 
 test: build
 	cd $(call q,$(BUILD_DIR)) && ctest --output-on-failure --parallel $(call q,$(JOBS))
+
+# The quick loop: every suite but those that make the Debian package, work
+# in Debian roots or test the scripts that make them.
+CHECK_EXCLUDE = package|root|scripts
+check: build
+	cd $(call q,$(BUILD_DIR)) && ctest --output-on-failure --parallel $(call q,$(JOBS)) -LE $(call q,$(CHECK_EXCLUDE))
 
 # `make test` on a clean clone of HEAD inside a minimal Debian 13 root under
 # the build folder (as root; the root is kept for the next run).
