@@ -2,7 +2,7 @@
 #pragma once
 
 // The program's modal boxes. The window's boxes and the graph's share this
-// one; it lives beside the graph because the window's module builds on it.
+// one, so it sits below both.
 
 #include <QMessageBox>
 

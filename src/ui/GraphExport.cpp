@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "GraphExport.h"
 
-#include "ImageWidget.h"
-#include "Springs.h"
-
 #include <QAction>
 #include <QBuffer>
 #include <QClipboard>
@@ -53,7 +50,7 @@ private:
     std::function<void()> m_open;
 };
 
-QAction *addCommand(TfSprings &window, const char *name, const char *text, const QKeySequence &shortcut)
+QAction *addCommand(QWidget &window, const char *name, const char *text, const QKeySequence &shortcut)
 {
     auto *action = new QAction(QString::fromUtf8(text), &window);
     action->setObjectName(QString::fromUtf8(name));
@@ -66,23 +63,22 @@ QAction *addCommand(TfSprings &window, const char *name, const char *text, const
 
 } // namespace
 
-void AddGraphMenu(TfSprings &window)
+GraphCommands AddGraphCommands(QWidget &window, QWidget &graph, const std::function<void(const QPoint &)> &openMenu)
 {
-    window.mGraphCopy = addCommand(window, "mGraphCopy", CopyGraphText, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-    window.mGraphCopyData =
+    GraphCommands commands;
+    commands.copy = addCommand(window, "mGraphCopy", CopyGraphText, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    commands.copyData =
         addCommand(window, "mGraphCopyData", CopyDataText, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
-    window.mGraphCopyData->setEnabled(false);
-    QObject::connect(window.mGraphCopy, &QAction::triggered, &window, &TfSprings::mGraphCopyClick);
-    QObject::connect(window.mGraphCopyData, &QAction::triggered, &window, &TfSprings::mGraphCopyDataClick);
+    commands.copyData->setEnabled(false);
 
-    window.imDraw->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(window.imDraw, &QWidget::customContextMenuRequested, &window, &TfSprings::imDrawContextPopup);
+    graph.setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(&graph, &QWidget::customContextMenuRequested, &window, openMenu);
 
     // From the keyboard the menu opens at the graph's top-left corner. Some
     // platforms turn the menu key into a request for a context menu as well
     // as a key, Windows does so with Shift+F10 too: each way reaches the
     // same handler, which opens the menu once.
-    const auto openAtGraph = [&window] { window.imDrawContextPopup(QPoint(0, 0)); };
+    const auto openAtGraph = [openMenu] { openMenu(QPoint(0, 0)); };
     auto *keyboardMenu = new QAction(&window);
     keyboardMenu->setObjectName(QStringLiteral("mGraphKeyboard"));
     keyboardMenu->setShortcuts({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
@@ -92,22 +88,22 @@ void AddGraphMenu(TfSprings &window)
     window.installEventFilter(watcher);
     for (QWidget *widget : window.findChildren<QWidget *>())
         widget->installEventFilter(watcher);
+    return commands;
 }
 
-void ShowGraphMenu(TfSprings &window, const QPoint &globalPos)
+void ShowGraphMenu(QMenu *&menu, QWidget &window, const GraphCommands &commands, const QPoint &globalPos)
 {
-    if (!window.mGraph) {
+    if (!menu) {
         // Made when first asked for, not with the window: a menu would add
         // to the time the window takes to show, which the graph's commands
         // do not need.
-        auto *menu = new QMenu(&window);
+        menu = new QMenu(&window);
         menu->setObjectName(QStringLiteral("mGraph"));
-        menu->addActions({window.mGraphCopy, window.mGraphCopyData});
-        window.mGraph = menu;
+        menu->addActions({commands.copy, commands.copyData});
     }
     // The keyboard can ask more than once for the same menu.
-    if (!window.mGraph->isVisible())
-        window.mGraph->popup(globalPos);
+    if (!menu->isVisible())
+        menu->popup(globalPos);
 }
 
 void CopyPictureToClipboard(const QImage &picture)

@@ -9,10 +9,14 @@
 
 #include <QtGlobal>
 
+#include <functional>
+
+class QAction;
 class QImage;
+class QMenu;
 class QPoint;
 class QString;
-class TfSprings;
+class QWidget;
 
 /**
  * The clipboard format of the PNG that Copy graph offers besides the image
@@ -30,16 +34,28 @@ inline constexpr const char *PngClipboardFormat = "image/png";
 inline constexpr const char *CopyGraphText = "Copy graph";
 inline constexpr const char *CopyDataText = "Copy data";
 
+/** The commands of the graph's context menu, owned by the window. */
+struct GraphCommands
+{
+    QAction *copy = nullptr;     // mGraphCopy
+    QAction *copyData = nullptr; // mGraphCopyData
+};
+
 /**
  * Gives @p window the commands of the graph's context menu, mGraphCopy
  * (Ctrl+Shift+C) and mGraphCopyData (Ctrl+Shift+D, disabled until a curve
- * is drawn), bound to its handlers, and the ways to open the menu: a
- * right-click on the graph, the menu key and Shift+F10.
+ * is drawn), for the window to bind to its handlers, and the ways to open
+ * the menu: a right-click on @p graph, the menu key and Shift+F10. Each
+ * calls @p openMenu with the point of @p graph where the menu opens.
  */
-void AddGraphMenu(TfSprings &window);
+GraphCommands AddGraphCommands(QWidget &window, QWidget &graph, const std::function<void(const QPoint &)> &openMenu);
 
-/** Opens the graph's context menu mGraph at @p globalPos, unless it is open; makes it the first time. */
-void ShowGraphMenu(TfSprings &window, const QPoint &globalPos);
+/**
+ * Opens the graph's context menu mGraph, held in @p menu, at @p globalPos
+ * unless it is open; makes it, a child of @p window with @p commands, the
+ * first time.
+ */
+void ShowGraphMenu(QMenu *&menu, QWidget &window, const GraphCommands &commands, const QPoint &globalPos);
 
 /** Puts @p picture on the clipboard as an image: PNG, and the platform's own bitmap format. */
 void CopyPictureToClipboard(const QImage &picture);

@@ -106,7 +106,12 @@ TfSprings::TfSprings(QWidget *parent)
     ApplyStoredLayout(*this, *client);
     bindControls();
     connectHandlers();
-    AddGraphMenu(*this);
+    const GraphCommands graphCommands =
+        AddGraphCommands(*this, *imDraw, [this](const QPoint &pos) { imDrawContextPopup(pos); });
+    mGraphCopy = graphCommands.copy;
+    mGraphCopyData = graphCommands.copyData;
+    connect(mGraphCopy, &QAction::triggered, this, &TfSprings::mGraphCopyClick);
+    connect(mGraphCopyData, &QAction::triggered, this, &TfSprings::mGraphCopyDataClick);
     readRegionalSettings();
     WatchRegionalSettings(*this, [this] { readRegionalSettings(); });
 
@@ -298,7 +303,7 @@ void TfSprings::btClearClick()
 
 void TfSprings::imDrawContextPopup(const QPoint &pos)
 {
-    RunCommand([this, pos] { ShowGraphMenu(*this, imDraw->mapToGlobal(pos)); });
+    RunCommand([this, pos] { ShowGraphMenu(mGraph, *this, {mGraphCopy, mGraphCopyData}, imDraw->mapToGlobal(pos)); });
 }
 
 void TfSprings::mGraphCopyClick()
