@@ -109,13 +109,16 @@ package: deps
 WINDOWS_BUILD_DIR ?= build-windows
 # A file named relative to the folder make runs in, as an absolute path.
 from_here = $(if $(1),$(if $(filter /%,$(1)),$(1),$(CURDIR)/$(1)))
-NATIVE_FOR_WINDOWS = quivella-icontool quivella_help quivella quivella_layout
+# What the Windows and the browser builds take from a native build: the
+# icon drawer, the help document and the stored layout, and the desktop
+# program that their end-to-end tests compare against.
+NATIVE_TOOLS = quivella-icontool quivella_help quivella quivella_layout
 # A build folder configured with another cross Qt (its options changed, so
 # the cache holds it under another name) is configured afresh: CMake keeps
 # the first Qt it found.
 windows: configure
 	./scripts/install-deps --windows
-	cmake --build $(call q,$(BUILD_DIR)) --parallel $(call q,$(JOBS)) --target $(NATIVE_FOR_WINDOWS)
+	cmake --build $(call q,$(BUILD_DIR)) --parallel $(call q,$(JOBS)) --target $(NATIVE_TOOLS)
 	qt="$$(./scripts/build-qt-windows)" && \
 	fresh= && cache=$(call q,$(WINDOWS_BUILD_DIR)/CMakeCache.txt) && \
 	if [ -f "$$cache" ] && ! grep -qxF "Qt6_DIR:PATH=$$qt/lib/cmake/Qt6" "$$cache"; then fresh=--fresh; fi && \
@@ -151,7 +154,7 @@ test-web:
 web-here:
 	./scripts/install-deps --web
 	cmake -S . -B $(call q,$(WEB_BUILD_DIR)/native) -DCMAKE_BUILD_TYPE=Release -DQUIVELLA_WERROR=$(call q,$(WERROR))
-	cmake --build $(call q,$(WEB_BUILD_DIR)/native) --parallel $(call q,$(JOBS)) --target $(NATIVE_FOR_WINDOWS)
+	cmake --build $(call q,$(WEB_BUILD_DIR)/native) --parallel $(call q,$(JOBS)) --target $(NATIVE_TOOLS)
 	qt="$$(JOBS=$(call q,$(JOBS)) ./scripts/build-qt-wasm)" && export EMSDK="$$qt/emsdk" && \
 	fresh= && cache=$(call q,$(WEB_BUILD_DIR)/wasm/CMakeCache.txt) && \
 	if [ -f "$$cache" ] && ! grep -qxF "Qt6_DIR:PATH=$$qt/lib/cmake/Qt6" "$$cache"; then fresh=--fresh; fi && \
