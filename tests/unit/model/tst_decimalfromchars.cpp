@@ -371,7 +371,7 @@ void TestDecimalFromChars::hardCases_data()
     range("1e309 overflows", "1e309");
     range("digits carry 1000e306 past the range", "1000e306");
     row("leading zeros keep 0.001e311 in range", "0.001e311", 1e308);
-    row("300 zeros and e-300", "1" + std::string(300, '0') + "e-300", 1.0);
+    row("300 zeros and e-300", std::string("1").append(300, '0') + "e-300", 1.0);
     range("huge exponent", "1e99999999999");
     range("huge negative exponent", "1e-99999999999");
     range("exponent beyond 64 bits", "-5e+999999999999999999999999");
