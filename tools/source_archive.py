@@ -5,8 +5,10 @@ Windows zip and installer, or the browser's folder and zip): the program's
 source of the commit (the tree itself where it has no history of its own)
 and the files of Debian's qt6-base source package the static Qt in the
 program was built from, with a README saying how to rebuild the downloads
-from them. Writes SOURCE.txt, which names the archive and its SHA-256, for
-the downloads to carry.
+from them. Where the program contains fast_float (the browser's, whose
+C++ library reads no doubles), its headers as the build compiled them go in
+too. Writes SOURCE.txt, which names the archive and its SHA-256, for the
+downloads to carry.
 
 The archive has the same bytes for every run on one commit: entries sorted,
 every time the date given (the sources' date, cmake/SourceDate.cmake, as the
@@ -15,6 +17,7 @@ xz with fixed settings. An archive made for the same inputs is kept as it
 is. Its top folder is the archive's name without .tar.xz.
 
 Usage: source_archive.py <windows|web> <project> <qt source folder> <version> <homepage> <date> <archive> <SOURCE.txt>
+                         [<fast_float headers folder> <its Debian package's version>]
 """
 
 import hashlib
@@ -79,7 +82,7 @@ This archive holds the complete source of {downloads}:
   qt6-base/   Debian's qt6-base source package {dsc}, from which the
               static Qt linked into {program} was built (dpkg-source -x
               unpacks it with Debian's patches)
-
+{libraries}
 {runtime}
 
 To build the downloads again, on {machine}, from the folder this README
@@ -93,6 +96,12 @@ and writes the downloads to quivella/{dist}. Without
 QUIVELLA_QT_SOURCE it fetches the same source package from Debian's archive.
 quivella/README.md says more.
 {note}"""
+
+
+FAST_FLOAT = """  fast_float/ the headers of Debian's libfast-float-dev {version}, with
+              which {program} reads numbers; their licence is in the
+              download's licenses folder
+"""
 
 
 class Failure(Exception):
@@ -164,6 +173,20 @@ def qt_source(folder):
     return dscs[0], names
 
 
+def header_files(folder):
+    """(name, bytes) of every file in the headers folder, in the order of their names."""
+    found = []
+    for name in sorted(os.listdir(folder)):
+        path = os.path.join(folder, name)
+        if not os.path.isfile(path):
+            raise Failure(f"{path} is no file: the headers folder should hold headers only")
+        with open(path, "rb") as f:
+            found.append((name, f.read()))
+    if not found:
+        raise Failure(f"{folder} holds no headers")
+    return found
+
+
 def read_text(path):
     try:
         with open(path, encoding="utf-8") as f:
@@ -185,14 +208,16 @@ def write_if_changed(path, data):
 
 
 def main():
-    if len(sys.argv) != 9 or sys.argv[1] not in DOWNLOADS or not sys.argv[6].isdigit():
+    if len(sys.argv) not in (9, 11) or sys.argv[1] not in DOWNLOADS or not sys.argv[6].isdigit():
         print(__doc__, file=sys.stderr)
         return 2
-    kind, project, qt_folder, version, homepage, date, archive, source_txt = sys.argv[1:]
+    kind, project, qt_folder, version, homepage, date, archive, source_txt = sys.argv[1:9]
+    fast_float_folder, fast_float_version = sys.argv[9:] if len(sys.argv) == 11 else (None, None)
     download = {key: value.format(version=version) for key, value in DOWNLOADS[kind].items()}
     date = int(date)
     try:
         dsc, qt_names = qt_source(qt_folder)
+        fast_float = header_files(fast_float_folder) if fast_float_folder else []
         history = own_history(project)
         revision = (f"commit {run('git', 'rev-parse', 'HEAD', cwd=project).decode().strip()}" if history
                     else "a source tree without its history")
@@ -205,13 +230,15 @@ def main():
         with open(__file__, "rb") as f:
             script_digest = hashlib.sha256(f.read()).hexdigest()
         key = "\n".join([LAYOUT, script_digest, kind, version, revision, str(date), dsc_digest,
-                         run("git", "rev-parse", "HEAD^{tree}", cwd=project).decode().strip() if history else ""])
+                         run("git", "rev-parse", "HEAD^{tree}", cwd=project).decode().strip() if history else ""]
+                        + ([fast_float_version] if fast_float else [])
+                        + [f"{name} {hashlib.sha256(data).hexdigest()}" for name, data in fast_float])
         # What the archive was made of is noted beside SOURCE.txt, in the build's folder, not
         # beside the downloads.
         key_file = os.path.join(os.path.dirname(os.path.abspath(source_txt)), os.path.basename(archive) + ".key")
         if not history or not os.path.exists(archive) or read_text(key_file) != key:
-            make_archive(archive, project, qt_folder, qt_names, top, date,
-                         readme(download, version, revision, dsc).encode())
+            make_archive(archive, project, qt_folder, qt_names, fast_float, top, date,
+                         readme(download, version, revision, dsc, fast_float_version if fast_float else None).encode())
             with open(key_file, "w") as f:
                 f.write(key)
         with open(archive, "rb") as f:
@@ -236,19 +263,24 @@ def main():
     return 0
 
 
-def readme(download, version, revision, dsc):
+def readme(download, version, revision, dsc, fast_float_version):
     title = f"Quivella {version} {download['title']}: the corresponding source"
-    fields = dict(download, version=version, underline="=" * len(title), revision=revision, dsc=dsc)
+    libraries = (FAST_FLOAT.format(version=fast_float_version, program=download["program"])
+                 if fast_float_version else "")
+    fields = dict(download, version=version, underline="=" * len(title), revision=revision, dsc=dsc,
+                  libraries=libraries)
     return README.format(**fields)
 
 
-def make_archive(archive, project, qt_folder, qt_names, top, date, readme):
+def make_archive(archive, project, qt_folder, qt_names, fast_float, top, date, readme):
     entries = [(f"{top}/README.txt", 0o644, readme, False)]
     for path, mode, data, link in project_files(project):
         entries.append((f"{top}/quivella/{path}", mode, data, link))
     for name in qt_names:
         with open(os.path.join(qt_folder, name), "rb") as f:
             entries.append((f"{top}/qt6-base/{name}", 0o644, f.read(), False))
+    for name, data in fast_float:
+        entries.append((f"{top}/fast_float/{name}", 0o644, data, False))
     entries.sort(key=lambda entry: entry[0].encode())
     raw = io.BytesIO()
     with tarfile.open(fileobj=raw, mode="w", format=tarfile.PAX_FORMAT) as tar:

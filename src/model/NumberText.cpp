@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "NumberText.h"
 
-#include "DecimalFromChars.h"
 #include "Errors.h"
+
+#ifndef QUIVELLA_FLOAT_FROM_CHARS
+#error "QUIVELLA_FLOAT_FROM_CHARS (1 or 0) says whether std::from_chars reads doubles: see model/CMakeLists.txt"
+#endif
+#if !QUIVELLA_FLOAT_FROM_CHARS
+#include "DecimalFromChars.h"
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -76,13 +82,10 @@ long long leadingExponent(std::string_view number)
     return exponent - static_cast<long long>(firstFraction) - 1;
 }
 
-// The standard library's reading where it has one, else the model's own,
-// which reads every plain number to the same double with the same result.
+// The standard library's reading where it has one, else fast_float's, which
+// reads every plain number to the same double with the same result.
 std::from_chars_result readDouble(const char *first, const char *last, double &value)
 {
-#ifndef QUIVELLA_FLOAT_FROM_CHARS
-#error "QUIVELLA_FLOAT_FROM_CHARS (1 or 0) says whether std::from_chars reads doubles: see model/CMakeLists.txt"
-#endif
 #if QUIVELLA_FLOAT_FROM_CHARS
     return std::from_chars(first, last, value);
 #else

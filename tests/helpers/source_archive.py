@@ -8,6 +8,8 @@ SOURCE.txt that names it, shared by the Windows and the browser downloads.
   package with its tarballs, which match the .dsc's checksums; the .dsc is
   the one the Qt was built from; its entries are sorted, dated by the
   downloads' date and owned by 0; made again, it has the same bytes.
+- Where the program contains fast_float, the archive holds its headers as
+  the build compiled them, and its README names Debian's package version.
 """
 
 import hashlib
@@ -58,8 +60,9 @@ def dsc_checksums(text):
     return found
 
 
-def check_archive(checks, kind, project, archive, version, date, qt_source, prefix, work):
-    """The archive of the downloads of kind (windows, web), made from project and qt_source for the Qt at prefix."""
+def check_archive(checks, kind, project, archive, version, date, qt_source, prefix, work, fast_float=None):
+    """The archive of the downloads of kind (windows, web), made from project and qt_source for the Qt at prefix,
+    and where fast_float is (headers folder, Debian version), with those headers."""
     top = os.path.basename(archive).removesuffix(".tar.xz") + "/"
     members, contents = [], {}
     with tarfile.open(archive) as tar:
@@ -123,10 +126,28 @@ def check_archive(checks, kind, project, archive, version, date, qt_source, pref
         log(f"NOTE: {prefix} was built before Qt recorded its source package; "
             "the build checked the version its log names, and this test the cached source only")
 
+    archived = sorted(n.removeprefix(f"{top}fast_float/") for n in contents if n.startswith(f"{top}fast_float/"))
+    if fast_float:
+        folder, package_version = fast_float
+        headers = sorted(os.listdir(folder))
+        differ = sorted(set(headers) ^ set(archived))
+        for name in headers:
+            with open(os.path.join(folder, name), "rb") as f:
+                if name in archived and contents[f"{top}fast_float/{name}"] != f.read():
+                    differ.append(f"{name} differs")
+        checks.none_of(f"the archive holds the {len(headers)} fast_float headers the build compiled, as compiled",
+                       differ if headers else ["no headers found to compare"])
+        named = f"libfast-float-dev {package_version}".encode()
+        checks.check(named in contents.get(f"{top}README.txt", b""),
+                     f"the archive's README names fast_float's Debian package, libfast-float-dev {package_version}")
+    else:
+        checks.none_of("the archive holds no fast_float headers, which the program does not contain", archived)
+
     again = os.path.join(work, "again", os.path.basename(archive))
     shutil.rmtree(os.path.dirname(again), ignore_errors=True)
     os.makedirs(os.path.dirname(again))
     subprocess.run([os.path.join(project, "tools", "source_archive.py"), kind, project, qt_source, version,
-                    "https://example.org/", str(date), again, os.path.join(work, "again", "SOURCE.txt")], check=True)
+                    "https://example.org/", str(date), again, os.path.join(work, "again", "SOURCE.txt")]
+                   + (list(fast_float) if fast_float else []), check=True)
     checks.check(open(again, "rb").read() == open(archive, "rb").read(),
                  "the archive made again has the same bytes")

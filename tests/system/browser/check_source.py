@@ -7,12 +7,15 @@ that its zip is reproducible.
   them and its true SHA-256; the archive holds the program's files and Qt's
   source package, the one the Qt was built from, and made again it has the
   same bytes (tests/helpers/source_archive.py).
+- Where the program contains fast_float, the licenses folder holds Debian's
+  copyright file of it, and the source archive its headers as compiled.
 - The zip holds the staged folder, file for file; its entries are in the
   order of their names, dated by the downloads' date, with fixed modes; a
   copy of the folder whose files have other times and modes, written in
   another order, is zipped to the same bytes.
 
 Usage: check_source.py <project> <dist> <qt source folder> <qt prefix> <version> <date> <work folder>
+                       [<fast_float headers folder> <its Debian package's version> <its copyright file>]
 Exit code 0: passed, 1: failed.
 """
 
@@ -79,10 +82,11 @@ def check_zip(checks, project, stage, zip_path, date, work):
 
 
 def main():
-    if len(sys.argv) != 8 or not sys.argv[6].isdigit():
+    if len(sys.argv) not in (8, 11) or not sys.argv[6].isdigit():
         print(__doc__, file=sys.stderr)
         return 2
-    project, dist, qt_source, prefix, version, date, work = sys.argv[1:]
+    project, dist, qt_source, prefix, version, date, work = sys.argv[1:8]
+    fast_float = tuple(sys.argv[8:10]) if len(sys.argv) == 11 else None
     date = int(date)
     os.makedirs(work, exist_ok=True)
     name = f"quivella-{version}-web"
@@ -92,7 +96,15 @@ def main():
     try:
         zipped = check_zip(checks, project, stage, os.path.join(dist, f"{name}.zip"), date, work)
         check_source_txt(checks, stage, zipped, name, archive)
-        check_archive(checks, "web", project, archive, version, date, qt_source, prefix, work)
+        notice = os.path.join(stage, "licenses", "fast_float-copyright.txt")
+        if fast_float:
+            with open(sys.argv[10], "rb") as f:
+                checks.check(os.path.isfile(notice) and open(notice, "rb").read() == f.read(),
+                             f"the licenses folder holds fast_float's copyright file, {sys.argv[10]}")
+        else:
+            checks.check(not os.path.exists(notice), "the licenses folder holds no notice of fast_float, "
+                         "which the program does not contain")
+        check_archive(checks, "web", project, archive, version, date, qt_source, prefix, work, fast_float)
     except (OSError, subprocess.CalledProcessError, tarfile.TarError, zipfile.BadZipFile) as error:
         checks.check(False, "the test ran to its end", str(error))
     log(f"{checks.passed} checks passed, {len(checks.failed)} failed")

@@ -6,8 +6,9 @@
 //  - the bytes after the first are a number text: reading it may only fail
 //    with EConvertError, and it reads the same with either pair once its
 //    points are written as commas; DecimalFromChars, the model's reading
-//    for libraries without a floating-point std::from_chars, reads the
-//    bytes and the plain number made of them as std::from_chars does;
+//    with fast_float for libraries without a floating-point
+//    std::from_chars, reads the bytes and the plain number made of them as
+//    std::from_chars does;
 //  - their first eight bytes are a double: written with 17 significant
 //    digits in the syntax the reader accepts (the first byte picks blanks,
 //    signs, letter case and notation), it reads back bit for bit;
