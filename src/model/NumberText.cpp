@@ -4,7 +4,7 @@
 #include "Errors.h"
 
 #ifndef QUIVELLA_FLOAT_FROM_CHARS
-#error "QUIVELLA_FLOAT_FROM_CHARS (1 or 0) says whether std::from_chars reads doubles: see model/CMakeLists.txt"
+#error "QUIVELLA_FLOAT_FROM_CHARS (1 or 0) says whether std::from_chars reads doubles: see src/model/CMakeLists.txt"
 #endif
 #if !QUIVELLA_FLOAT_FROM_CHARS
 #include "DecimalFromChars.h"
