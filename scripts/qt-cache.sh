@@ -1,7 +1,7 @@
 # shellcheck shell=sh disable=SC2034,SC2154 # repo and builder come from the sourcing script, the rest is for it
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Sourced by the builders of a cross Qt (scripts/build-qt-windows and
-# scripts/build-qt-wasm) after they set repo (the clone's folder) and
+# Sourced by the builders of a cross Qt (scripts/build-qt-windows.sh and
+# scripts/build-qt-wasm.sh) after they set repo (the clone's folder) and
 # builder (their name, which starts their messages). It holds what they
 # share: the cache outside the clone that keeps each Qt once per machine,
 # its lock, the build's log and the source it is built from. Each builder
@@ -19,7 +19,7 @@
 #                        of it, and then does the same
 #   qt_cache_need OPTION TOOL...
 #                        fails naming the first TOOL that is missing and
-#                        scripts/install-deps OPTION, which installs it
+#                        scripts/install-deps.sh OPTION, which installs it
 #   qt_cache_begin FOR   sets work and log, empties both, says on standard
 #                        error that Qt is being built FOR ("for Windows");
 #                        whatever way the script then ends before
@@ -85,7 +85,7 @@ qt_cache_need() {
     install_option=$1
     shift
     for tool in "$@"; do
-        command -v "$tool" >/dev/null || fail "$tool is missing; run scripts/install-deps $install_option"
+        command -v "$tool" >/dev/null || fail "$tool is missing; run scripts/install-deps.sh $install_option"
     done
 }
 
@@ -112,9 +112,9 @@ logged() {
 
 qt_cache_unpack() {
     # The source package's files are fetched once into a cache of their own
-    # (scripts/fetch-qt-source), which the downloads' source archive and
+    # (scripts/fetch-qt-source.sh), which the downloads' source archive and
     # notices are taken from too.
-    source_files=$("$repo/scripts/fetch-qt-source" 9>&-) || fail "could not fetch the source of qt6-base"
+    source_files=$("$repo/scripts/fetch-qt-source.sh" 9>&-) || fail "could not fetch the source of qt6-base"
     set -- "$source_files"/qt6-base_*.dsc
     [ -f "$1" ] || fail "$source_files holds no qt6-base .dsc"
     src="$work/qt6-base"

@@ -12,7 +12,7 @@
 set -eu
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-builder=build-qt-windows
+builder=build-qt-windows.sh
 # shellcheck source=scripts/qt-cache.sh
 . "$repo/scripts/qt-cache.sh"
 toolchain_src="$repo/cmake/mingw-w64-x86_64.cmake"

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Qt for WebAssembly from Debian's own qt6-base source package, the
 # same Qt version as the host tools the build runs (moc, rcc, uic), with
-# Debian's emscripten. Runs on Debian 13 or later (scripts/on-debian13 runs
+# Debian's emscripten. Runs on Debian 13 or later (scripts/on-debian13.sh runs
 # it in a Debian 13 root elsewhere). The result is a static, single-threaded
 # Qt in a cache outside the clone, named by the Qt version and a hash of the
 # options and of emscripten's version, so it is built once per machine.
@@ -14,19 +14,19 @@
 set -eu
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-builder=build-qt-wasm
+builder=build-qt-wasm.sh
 # shellcheck source=scripts/qt-cache.sh
 . "$repo/scripts/qt-cache.sh"
 
 for package in qt6-base-dev-tools emscripten; do
     dpkg-query -W -f '${Status}' "$package" 2>/dev/null | grep -q 'ok installed' ||
-        fail "$package is missing; run scripts/install-deps --web"
+        fail "$package is missing; run scripts/install-deps.sh --web"
 done
 qt_host_version
 emscripten_version=$(dpkg-query -W -f '${Version}' emscripten)
 
 # Only what the program and its tests use is built, as for the Windows Qt
-# (scripts/build-qt-windows). Threads would need cross-origin isolation
+# (scripts/build-qt-windows.sh). Threads would need cross-origin isolation
 # headers from every server that hosts the page. No network, SQL, XML,
 # D-Bus, printing or concurrency modules. No JPEG, GIF or ICO plugins: the
 # program's pictures are PNG, which Qt Gui reads itself. No QSettings or

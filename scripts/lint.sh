@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 for tool in shellcheck pyflakes3; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "lint: $tool not found (run scripts/install-deps)" >&2
+        echo "lint.sh: $tool not found (run scripts/install-deps.sh)" >&2
         exit 2
     fi
 done
@@ -39,6 +39,6 @@ if [ -n "$python_files" ]; then
     printf '%s\n' "$python_files" | tr '\n' '\0' | xargs -0 pyflakes3 || status=1
 fi
 if [ "$status" -ne 0 ]; then
-    echo "lint: the scripts above have warnings" >&2
+    echo "lint.sh: the scripts above have warnings" >&2
 fi
 exit "$status"
