@@ -1,9 +1,9 @@
 #!/bin/sh
 # Fails when a tracked shell script has anything shellcheck reports, or a
-# tracked Python file anything pyflakes reports. Scripts are found by their
-# first line as well as by their extension, since most have none: a
-# shebang, or for a shell file that is only sourced, the shellcheck
-# directive that names its shell.
+# tracked Python file anything pyflakes reports. Scripts are known by their
+# extension, *.sh or *.py; .ci/run, named as CI services expect it, is the
+# one shell script without. A tracked executable of any other name fails as
+# well, since it would go unchecked.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -14,29 +14,32 @@ for tool in shellcheck pyflakes3; do
     fi
 done
 
-status=0
-# scripts_of KIND: the tracked files of that kind (shell or python), one a line.
-scripts_of() {
-    git ls-files | while IFS= read -r f; do
-        [ -f "$f" ] || continue
-        case $1:$f:$(head -n 1 "$f") in
-        shell:*:'#!/bin/sh'* | shell:*:'#!/bin/bash'* | shell:*:'#!/usr/bin/env sh'* | \
-            shell:*:'#!/usr/bin/env bash'* | shell:*:'# shellcheck shell='* | \
-            python:*.py:* | python:*:'#!/usr/bin/python3'* | python:*:'#!/usr/bin/env python3'*)
+# tracked PATHSPEC...: the tracked files that match and are there, one a line.
+tracked() {
+    git -c core.quotePath=off ls-files -- "$@" | while IFS= read -r f; do
+        if [ -f "$f" ]; then
             printf '%s\n' "$f"
-            ;;
-        esac
+        fi
     done
 }
-shell_scripts=$(scripts_of shell)
-python_files=$(scripts_of python)
+# check LIST COMMAND [ARG...]: COMMAND on the files of LIST, one a line, so
+# that paths with blanks stay whole.
+check() {
+    list=$1
+    shift
+    [ -z "$list" ] || printf '%s\n' "$list" | tr '\n' '\0' | xargs -0 "$@"
+}
 
-if [ -n "$shell_scripts" ]; then
-    # One name a line, so that paths with blanks stay whole.
-    printf '%s\n' "$shell_scripts" | tr '\n' '\0' | xargs -0 shellcheck --external-sources || status=1
-fi
-if [ -n "$python_files" ]; then
-    printf '%s\n' "$python_files" | tr '\n' '\0' | xargs -0 pyflakes3 || status=1
+status=0
+check "$(tracked '*.sh' .ci/run)" shellcheck --external-sources || status=1
+check "$(tracked '*.py')" pyflakes3 || status=1
+
+tab=$(printf '\t')
+unnamed=$(git -c core.quotePath=off ls-files -s | sed -n "s/^100755 [0-9a-f]* [0-9]*$tab//p" |
+    grep -v -x -e '.*\.sh' -e '.*\.py' -e '\.ci/run' || true)
+if [ -n "$unnamed" ]; then
+    printf '%s\n' "$unnamed" | sed 's/^/lint.sh: no .sh or .py, so not checked: /' >&2
+    status=1
 fi
 if [ "$status" -ne 0 ]; then
     echo "lint.sh: the scripts above have warnings" >&2
