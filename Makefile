@@ -87,15 +87,11 @@ install: build
 	cmake --install $(call q,$(BUILD_DIR))
 
 # A Debian package installs under /usr, whatever PREFIX `make install` uses,
-# so it is made from a release build of its own, without tests. Every date
-# in it is the sources' own (SOURCE_DATE_EPOCH, else the last commit's; see
-# cmake/SourceDate.cmake), so that two clones of a commit give the same
-# bytes. CPack gives the members of the package's outer archive the modes of
-# the files it writes them from, which follow the umask: it runs under
-# Debian's usual one.
+# so it is made from a release build of its own, without tests, as
+# packaging/linux/Debian.cmake says; cpack runs under Debian's usual umask,
+# which the modes in the package's outer archive follow.
 PACKAGE_DIR ?= build-package
 package: deps
-	SOURCE_DATE_EPOCH=$$(cmake -P cmake/SourceDate.cmake) && export SOURCE_DATE_EPOCH && \
 	cmake -S . -B $(call q,$(PACKAGE_DIR)) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
 		-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON && \
 	cmake --build $(call q,$(PACKAGE_DIR)) --parallel $(call q,$(JOBS)) && \
