@@ -27,7 +27,7 @@ q = '$(subst ','\'',$(1))'
 all: build
 
 deps:
-	./scripts/install-deps
+	./scripts/install-deps.sh
 
 configure: deps
 	cmake -S . -B $(call q,$(BUILD_DIR)) -DCMAKE_BUILD_TYPE=$(call q,$(BUILD_TYPE)) \
@@ -53,7 +53,7 @@ check: build
 # `make test` on a clean clone of HEAD inside a minimal Debian 13 root under
 # the build folder (as root; the root is kept for the next run).
 test-debian13: deps
-	./scripts/test-in-debian trixie $(call q,$(BUILD_DIR)/debian13)
+	./scripts/test-in-debian.sh trixie $(call q,$(BUILD_DIR)/debian13)
 
 bench: build
 	cmake --build $(call q,$(BUILD_DIR)) --target bench
@@ -72,11 +72,11 @@ fuzz: configure
 		$(call q,$(BUILD_DIR)/fuzz-corpus)
 
 check-format: deps
-	./scripts/check-format
+	./scripts/check-format.sh
 
 # shellcheck on every shell script, pyflakes on every Python file.
 lint: deps
-	./scripts/lint
+	./scripts/lint.sh
 
 # Generated sources (moc, uic) must exist first, hence the full build.
 RUN_CLANG_TIDY ?= run-clang-tidy
@@ -87,22 +87,18 @@ install: build
 	cmake --install $(call q,$(BUILD_DIR))
 
 # A Debian package installs under /usr, whatever PREFIX `make install` uses,
-# so it is made from a release build of its own, without tests. Every date
-# in it is the sources' own (SOURCE_DATE_EPOCH, else the last commit's; see
-# cmake/SourceDate.cmake), so that two clones of a commit give the same
-# bytes. CPack gives the members of the package's outer archive the modes of
-# the files it writes them from, which follow the umask: it runs under
-# Debian's usual one.
+# so it is made from a release build of its own, without tests, as
+# packaging/linux/Debian.cmake says; cpack runs under Debian's usual umask,
+# which the modes in the package's outer archive follow.
 PACKAGE_DIR ?= build-package
 package: deps
-	SOURCE_DATE_EPOCH=$$(cmake -P cmake/SourceDate.cmake) && export SOURCE_DATE_EPOCH && \
 	cmake -S . -B $(call q,$(PACKAGE_DIR)) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
 		-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON && \
 	cmake --build $(call q,$(PACKAGE_DIR)) --parallel $(call q,$(JOBS)) && \
 	cd $(call q,$(PACKAGE_DIR)) && umask 022 && cpack -G DEB
 
 # 64-bit Windows, cross-built with MinGW-w64 against a static Qt that
-# scripts/build-qt-windows builds once into the user's cache. The tools that
+# scripts/build-qt-windows.sh builds once into the user's cache. The tools that
 # run during the build, and the help document, come from the native build.
 # SIGN_PKCS12=cert.p12 SIGN_PASSWORD_FILE=file [SIGN_TIMESTAMP_URL=url]
 # signs the program and the installers; without them nothing is signed.
@@ -117,9 +113,9 @@ NATIVE_TOOLS = quivella-icontool quivella_help quivella quivella_layout
 # the cache holds it under another name) is configured afresh: CMake keeps
 # the first Qt it found.
 windows: configure
-	./scripts/install-deps --windows
+	./scripts/install-deps.sh --windows
 	cmake --build $(call q,$(BUILD_DIR)) --parallel $(call q,$(JOBS)) --target $(NATIVE_TOOLS)
-	qt="$$(./scripts/build-qt-windows)" && \
+	qt="$$(./scripts/build-qt-windows.sh)" && \
 	fresh= && cache=$(call q,$(WINDOWS_BUILD_DIR)/CMakeCache.txt) && \
 	if [ -f "$$cache" ] && ! grep -qxF "Qt6_DIR:PATH=$$qt/lib/cmake/Qt6" "$$cache"; then fresh=--fresh; fi && \
 	"$$qt/bin/qt-cmake" $$fresh -S . -B $(call q,$(WINDOWS_BUILD_DIR)) -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -135,15 +131,15 @@ bench-windows: windows
 	cmake --build $(call q,$(WINDOWS_BUILD_DIR)) --target bench_windows
 
 # The browser build, with Debian 13's emscripten and a Qt for WebAssembly
-# that scripts/build-qt-wasm builds once into the user's cache from Debian
+# that scripts/build-qt-wasm.sh builds once into the user's cache from Debian
 # 13's qt6-base source. On an older Debian it all runs in the Debian 13 root
-# of test-debian13 (scripts/on-debian13), which then holds the native build
+# of test-debian13 (scripts/on-debian13.sh), which then holds the native build
 # of the tools it runs, in $(WEB_BUILD_DIR)/native; the -here targets are
 # the steps on Debian 13 itself. Qt finds emscripten through EMSDK, which
 # names the stand-in kept with the installed Qt. As for Windows, a build
 # folder configured with another Qt for WebAssembly is configured afresh.
 WEB_BUILD_DIR ?= build-web
-WEB_ON_DEBIAN13 = ./scripts/on-debian13 $(call q,$(BUILD_DIR)/debian13) make \
+WEB_ON_DEBIAN13 = ./scripts/on-debian13.sh $(call q,$(BUILD_DIR)/debian13) make \
 	WEB_BUILD_DIR=$(call q,$(WEB_BUILD_DIR)) JOBS=$(call q,$(JOBS)) WERROR=$(call q,$(WERROR))
 web:
 	$(WEB_ON_DEBIAN13) web-here
@@ -152,10 +148,10 @@ test-web:
 	$(WEB_ON_DEBIAN13) test-web-here
 
 web-here:
-	./scripts/install-deps --web
+	./scripts/install-deps.sh --web
 	cmake -S . -B $(call q,$(WEB_BUILD_DIR)/native) -DCMAKE_BUILD_TYPE=Release -DQUIVELLA_WERROR=$(call q,$(WERROR))
 	cmake --build $(call q,$(WEB_BUILD_DIR)/native) --parallel $(call q,$(JOBS)) --target $(NATIVE_TOOLS)
-	qt="$$(JOBS=$(call q,$(JOBS)) ./scripts/build-qt-wasm)" && export EMSDK="$$qt/emsdk" && \
+	qt="$$(JOBS=$(call q,$(JOBS)) ./scripts/build-qt-wasm.sh)" && export EMSDK="$$qt/emsdk" && \
 	fresh= && cache=$(call q,$(WEB_BUILD_DIR)/wasm/CMakeCache.txt) && \
 	if [ -f "$$cache" ] && ! grep -qxF "Qt6_DIR:PATH=$$qt/lib/cmake/Qt6" "$$cache"; then fresh=--fresh; fi && \
 	"$$qt/bin/qt-cmake" $$fresh -S . -B $(call q,$(WEB_BUILD_DIR)/wasm) -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -178,4 +174,4 @@ bench-web-here: web-here
 # user's subordinate ids, which only the user's namespace can remove.
 clean:
 	rm -rf build build-sanitize build-package build-windows build-web 2>/dev/null || \
-		./scripts/as-root rm -rf build build-sanitize build-package build-windows build-web
+		./scripts/as-root.sh rm -rf build build-sanitize build-package build-windows build-web

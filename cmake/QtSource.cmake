@@ -1,17 +1,17 @@
 # The files of Debian's qt6-base source package that the Qt at
 # QT6_INSTALL_PREFIX was built from, which the downloads' notices are read
-# from and their source archive carries (scripts/fetch-qt-source).
+# from and their source archive carries (scripts/fetch-qt-source.sh).
 #
 # quivella_qt_source(<folder variable> <files variable>) fetches them once
 # and stops the configuration when they are not what the Qt was built from:
-# a Qt that build-qt-windows or build-qt-wasm built holds a copy of their
+# a Qt that build-qt-windows.sh or build-qt-wasm.sh built holds a copy of their
 # .dsc; of one built before, the build's log beside it says which version
 # apt-get fetched.
 function(quivella_qt_source folder_variable files_variable)
-    execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/fetch-qt-source
+    execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/fetch-qt-source.sh
         OUTPUT_VARIABLE folder OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE fetched)
     if(NOT fetched EQUAL 0)
-        message(FATAL_ERROR "Qt's source package could not be fetched (scripts/fetch-qt-source, above)")
+        message(FATAL_ERROR "Qt's source package could not be fetched (scripts/fetch-qt-source.sh, above)")
     endif()
     file(GLOB dsc ${folder}/*.dsc)
     list(LENGTH dsc count)

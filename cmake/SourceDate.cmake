@@ -5,9 +5,8 @@
 # this one, so that two builds of the same sources give the same bytes,
 # whoever makes them, wherever and whenever.
 #
-# Included, it gives quivella_source_date(<variable>). Run as a script
-# (cmake -P cmake/SourceDate.cmake), it prints SOURCE_DATE_EPOCH where the
-# environment has it, else that date: `make package` exports what it prints.
+# Included, it gives quivella_source_date(<variable>). The build includes
+# it, and so does cpack, for the Debian package (packaging/linux/Debian.cmake).
 get_filename_component(QUIVELLA_SOURCE_TOP "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
 function(quivella_source_date variable)
@@ -31,7 +30,8 @@ function(quivella_source_date variable)
                 execute_process(COMMAND "${QUIVELLA_GIT}" rev-parse --path-format=absolute --git-path logs/HEAD
                     WORKING_DIRECTORY "${QUIVELLA_SOURCE_TOP}"
                     OUTPUT_VARIABLE head_log OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-                if(NOT CMAKE_SCRIPT_MODE_FILE AND EXISTS "${head_log}")
+                get_property(role GLOBAL PROPERTY CMAKE_ROLE)
+                if(role STREQUAL "PROJECT" AND EXISTS "${head_log}")
                     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${head_log}")
                 endif()
             endif()
@@ -42,12 +42,3 @@ function(quivella_source_date variable)
     endif()
     set(${variable} ${date} PARENT_SCOPE)
 endfunction()
-
-if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-    if(DEFINED ENV{SOURCE_DATE_EPOCH})
-        set(date "$ENV{SOURCE_DATE_EPOCH}")
-    else()
-        quivella_source_date(date)
-    endif()
-    execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${date}")
-endif()

@@ -21,7 +21,7 @@ import uuid
 try:
     import olefile
 except ImportError:
-    sys.exit("msi_summary.py: Python's olefile is missing; scripts/install-deps --windows installs python3-olefile")
+    sys.exit("msi_summary.py: Python's olefile is missing; scripts/install-deps.sh --windows installs python3-olefile")
 
 STREAM = "\x05SummaryInformation"
 VT_LPSTR, VT_FILETIME = 0x1E, 0x40

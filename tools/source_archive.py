@@ -62,7 +62,7 @@ DOWNLOADS = {
                     "folder."),
         "machine": "Debian 12 or 13 (amd64)",
         "note": ("\nOn Debian 12 the build runs in a Debian 13 root that it makes for itself\n"
-                 "(scripts/on-debian13), as Qt for WebAssembly needs Debian 13's emscripten.\n"),
+                 "(scripts/on-debian13.sh), as Qt for WebAssembly needs Debian 13's emscripten.\n"),
         "target": "web",
         "built": "builds Qt for WebAssembly",
         "dist": "build-web/dist/",
@@ -90,7 +90,7 @@ is in:
 
   QUIVELLA_QT_SOURCE="$PWD/qt6-base" make -C quivella {target}
 
-The build installs the Debian packages it needs (scripts/install-deps),
+The build installs the Debian packages it needs (scripts/install-deps.sh),
 {built} from the qt6-base folder once into ~/.cache/quivella,
 and writes the downloads to quivella/{dist}. Without
 QUIVELLA_QT_SOURCE it fetches the same source package from Debian's archive.

@@ -6,7 +6,7 @@ Start-up: each program reports the time from its process's creation to its
 first shown frame; both are started in turn, alternating which goes first,
 and the medians are compared. Size: the zip a teacher downloads.
 
-Usage: windows_figures.py <springs program> <bare program> <zip> <wine-run> <prefix> [--runs N]
+Usage: windows_figures.py <springs program> <bare program> <zip> <wine-run.sh> <prefix> [--runs N]
 Exit code 0 when every figure is within its limit.
 """
 

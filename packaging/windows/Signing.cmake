@@ -38,7 +38,7 @@ foreach(input QUIVELLA_SIGN_PKCS12 QUIVELLA_SIGN_PASSWORD_FILE)
 endforeach()
 find_program(QUIVELLA_OSSLSIGNCODE osslsigncode)
 if(NOT QUIVELLA_OSSLSIGNCODE)
-    message(FATAL_ERROR "Signing needs osslsigncode (scripts/install-deps --windows installs it)")
+    message(FATAL_ERROR "Signing needs osslsigncode (scripts/install-deps.sh --windows installs it)")
 endif()
 
 set(QUIVELLA_SIGN_SCRIPT ${CMAKE_CURRENT_BINARY_DIR}/sign.cmake)

@@ -65,7 +65,7 @@ def find_chromium():
         path = shutil.which(name)
         if path:
             return path
-    raise Failure("chromium is not installed (scripts/install-deps --web installs it)")
+    raise Failure("chromium is not installed (scripts/install-deps.sh --web installs it)")
 
 
 def _high_fd(fd):
@@ -336,7 +336,7 @@ def picture_of_png(png):
         result = subprocess.run(["convert", "png:-", "-alpha", "off", "-depth", "8", "ppm:-"], input=png,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT)
     except FileNotFoundError:
-        raise Failure("ImageMagick's convert is not installed (scripts/install-deps --web installs it)") from None
+        raise Failure("ImageMagick's convert is not installed (scripts/install-deps.sh --web installs it)") from None
     if result.returncode != 0:
         raise Failure(f"convert could not read chromium's screenshot: {result.stderr.decode(errors='replace')}")
     return Screenshot(result.stdout)

@@ -18,7 +18,7 @@ def require_tools(*tools):
     installed."""
     for tool in (*tools, "cmake", "ninja"):
         if shutil.which(tool) is None:
-            raise SystemExit(f"FAIL: {tool} is not installed (scripts/install-deps --windows installs it)")
+            raise SystemExit(f"FAIL: {tool} is not installed (scripts/install-deps.sh --windows installs it)")
 
 
 def run(command, log_path, **kwargs):

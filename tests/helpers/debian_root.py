@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """A minimal Debian root for the package tests: commands run inside it
-through scripts/debian-root --run, and the installed program started there
+through scripts/debian-root.sh --run, and the installed program started there
 as its desktop entry starts it, on a private X server, with its window and
 captions checked."""
 
@@ -34,12 +34,12 @@ def use_scripts(folder):
 
 
 def reexec_as_root(script):
-    """Runs script again as root of a user namespace of the caller's (scripts/as-root) when the caller is not
+    """Runs script again as root of a user namespace of the caller's (scripts/as-root.sh) when the caller is not
     root; returns only when the caller is root. Copying, comparing and removing a root takes its owners'
     rights."""
     if os.geteuid() == 0:
         return
-    as_root = os.path.join(SCRIPTS, "as-root")
+    as_root = os.path.join(SCRIPTS, "as-root.sh")
     probe = subprocess.run([as_root, "true"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if probe.returncode != 0:
         raise Failure("installing the package in a Debian root needs root or a user namespace: "
@@ -78,13 +78,13 @@ def copy_package(root, package):
 
 
 def in_root(root, command, cwd="/", env=None, **popen):
-    """Runs a shell command inside root through scripts/debian-root --run, in
+    """Runs a shell command inside root through scripts/debian-root.sh --run, in
     namespaces of its own that the kernel drops, with every process left in
     them, when the command ends or this script dies."""
     environment = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "LC_ALL": "C.UTF-8",
                    "DEBIAN_FRONTEND": "noninteractive"}
     environment.update(env or {})
-    argv = [os.path.join(SCRIPTS, "debian-root"), "--run", root, "/usr/bin/env", "-i",
+    argv = [os.path.join(SCRIPTS, "debian-root.sh"), "--run", root, "/usr/bin/env", "-i",
             *(f"{key}={value}" for key, value in environment.items()),
             "/bin/sh", "-c", f"cd {shlex.quote(cwd)} && {command}"]
     return subprocess.Popen(argv, preexec_fn=die_with_parent, **popen)
@@ -189,14 +189,14 @@ def check_program(root):
 
 
 def fresh_root(source, work, suite, name):
-    """A copy, work/name, of a minimal root of suite kept in work by scripts/debian-root, with its package
+    """A copy, work/name, of a minimal root of suite kept in work by scripts/debian-root.sh, with its package
     lists fetched."""
     started = time.monotonic()
     pristine = os.path.join(work, f"root-{suite}")
-    result = subprocess.run([os.path.join(source, "scripts", "debian-root"), suite, pristine],
+    result = subprocess.run([os.path.join(source, "scripts", "debian-root.sh"), suite, pristine],
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if result.returncode != 0:
-        raise Failure(f"scripts/debian-root failed:\n{result.stdout.decode(errors='replace')}")
+        raise Failure(f"scripts/debian-root.sh failed:\n{result.stdout.decode(errors='replace')}")
     log(f"Debian root of {suite}: {time.monotonic() - started:.1f} s")
     root = os.path.join(work, name)
     shutil.rmtree(root, ignore_errors=True)

@@ -147,10 +147,10 @@ class Session:
         """Starts the X server and checks that the X clients a test uses are there."""
         problem = self.start_xvfb()
         if problem:
-            raise Failure(f"no X server for the end-to-end test ({problem}); scripts/install-deps installs Xvfb")
+            raise Failure(f"no X server for the end-to-end test ({problem}); scripts/install-deps.sh installs Xvfb")
         for tool in tools:
             if shutil.which(tool) is None:
-                raise Failure(f"{tool} is not installed (scripts/install-deps installs it)")
+                raise Failure(f"{tool} is not installed (scripts/install-deps.sh installs it)")
 
     def find_main_window(self):
         """Waits for the main window, checks it sits where its layout puts it and returns (id, width, height)."""

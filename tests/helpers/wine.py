@@ -38,7 +38,7 @@ class Screen(x11.Session):
     # Wine
 
     def wine(self, *args, check=True, locale="en_US.UTF-8"):
-        # wine-run keeps a prefix of its own for each locale.
+        # wine-run.sh keeps a prefix of its own for each locale.
         env = {key: value for key, value in os.environ.items() if not key.startswith("LC_")}
         env["LANG"] = locale
         result = subprocess.run([self.wine_run, self.prefix, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,

@@ -206,7 +206,7 @@ int main(int argc, char *argv[])
     const QStringList windowFaces = FaceProblems(windowTexts);
     if (!windowFaces.isEmpty()) {
         return fail(QStringLiteral("the picture of the window would differ with the fonts of the machine that "
-                                   "makes it (scripts/install-deps installs every face it uses): %1")
+                                   "makes it (scripts/install-deps.sh installs every face it uses): %1")
                         .arg(windowFaces.join(QStringLiteral("; "))));
     }
     values.insert(QStringLiteral("exampleGraphStart"), number(ExampleGraphStart));

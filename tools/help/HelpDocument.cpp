@@ -138,7 +138,7 @@ bool WriteHelpPdf(const QString &html, const QHash<QString, QImage> &pictures, c
         texts.append({footerFont, footer});
     const QStringList faceProblems = FaceProblems(texts, &writer);
     if (!faceProblems.isEmpty()) {
-        error = QStringLiteral("%1 would differ with the fonts of the machine that makes it (scripts/install-deps "
+        error = QStringLiteral("%1 would differ with the fonts of the machine that makes it (scripts/install-deps.sh "
                                "installs every face it uses): %2")
                     .arg(fileName, faceProblems.join(QStringLiteral("; ")));
         return false;

@@ -14,7 +14,7 @@ set -eu
 built=$1
 tool=$2
 shift 2
-command -v fc-list >/dev/null || { echo "FAIL: fc-list is not installed (scripts/install-deps installs it)"; exit 1; }
+command -v fc-list >/dev/null || { echo "FAIL: fc-list is not installed (scripts/install-deps.sh installs it)"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0

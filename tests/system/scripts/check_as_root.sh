@@ -1,6 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
-# scripts/as-root runs a command as root: as it is for root, in a user
+# scripts/as-root.sh runs a command as root: as it is for root, in a user
 # namespace with the caller's 65536 subordinate ids for anyone else. Where
 # neither works it must refuse with a message that names the cause and the
 # way out (sudo make test), and never run the command. The refusals are
@@ -13,7 +13,7 @@ set -eu
 
 # shellcheck source=tests/system/scripts/setup.sh
 . "$(dirname "$0")/setup.sh"
-as_root=$source/scripts/as-root
+as_root=$source/scripts/as-root.sh
 
 case ${AS_ROOT_TEST_STAGE:-caller} in
 caller)
@@ -21,17 +21,17 @@ caller)
     # The caller's own way: root as it is, or root of a namespace in which
     # ids 1 and up are the caller's subordinate ids.
     if ! maps=$("$as_root" sh -c 'id -u && cat /proc/self/uid_map' 2>&1); then
-        fail "as-root did not run a command for $(id -un): $maps"
+        fail "as-root.sh did not run a command for $(id -un): $maps"
     elif [ "$(echo "$maps" | head -n 1)" != 0 ]; then
-        fail "as-root ran the command as user $(echo "$maps" | head -n 1)"
+        fail "as-root.sh ran the command as user $(echo "$maps" | head -n 1)"
     elif [ "$(id -u)" -eq 0 ]; then
         [ "$(echo "$maps" | tail -n +2)" = "$(cat /proc/self/uid_map)" ] ||
-            fail "as-root gave root a user namespace: $maps"
+            fail "as-root.sh gave root a user namespace: $maps"
     elif ! echo "$maps" | awk -v me="$(id -u)" '$1 == 0 && $2 == me && $3 == 1 { self = 1 }
             $1 == 1 && $3 >= 65535 { others = 1 } END { exit !(self && others) }'; then
-        fail "as-root mapped other ids than the caller's and 65535 subordinate ones: $maps"
+        fail "as-root.sh mapped other ids than the caller's and 65535 subordinate ones: $maps"
     fi
-    [ $failed -ne 0 ] || echo "ok: as-root runs the command as root for $(id -un)"
+    [ $failed -ne 0 ] || echo "ok: as-root.sh runs the command as root for $(id -un)"
     AS_ROOT_TEST_STAGE=mapper "$as_root" "$0" "$1" "$work" || failed=1
     rm -rf "$work"
     [ $failed -eq 0 ] && echo PASS
@@ -39,7 +39,7 @@ caller)
     ;;
 mapper)
     # The refusals need a user namespace of the test's own, where /etc/subuid
-    # and the limit of user namespaces are the test's. Root of as-root's
+    # and the limit of user namespaces are the test's. Root of as-root.sh's
     # namespace has one; root itself makes one whose ids 0 to 65535 are its
     # own, mapped from here once it exists: it says so on one pipe and waits
     # for the map on another.
@@ -68,15 +68,15 @@ mapper)
     ;;
 esac
 
-# check_refused WHAT CAUSE: as-root, for user 4242, must refuse for CAUSE.
+# check_refused WHAT CAUSE: as-root.sh, for user 4242, must refuse for CAUSE.
 check_refused() {
     rm -f "$work/ran"
     if output=$(setpriv --reuid=4242 --regid=4242 --clear-groups "$as_root" touch "$work/ran" 2>&1); then
-        fail "$1: as-root did not refuse: $output"
+        fail "$1: as-root.sh did not refuse: $output"
     elif ! echo "$output" | grep -q -e "$2" || ! echo "$output" | grep -q 'sudo make test'; then
-        fail "$1: as-root's message does not name the cause ($2) and sudo make test: $output"
+        fail "$1: as-root.sh's message does not name the cause ($2) and sudo make test: $output"
     elif [ -e "$work/ran" ]; then
-        fail "$1: as-root refused but ran the command"
+        fail "$1: as-root.sh refused but ran the command"
     else
         echo "ok: $1: $output"
     fi

@@ -1,22 +1,22 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
-# scripts/debian-root removes a half-made root before it makes it again, but
+# scripts/debian-root.sh removes a half-made root before it makes it again, but
 # never while something is mounted inside it: for roots whose paths hold
 # the characters that /proc/self/mountinfo escapes (space, tab, newline,
 # backslash) and others, a tmpfs with a canary file is mounted inside a
-# half-made root (or on it), and debian-root must refuse and leave the
+# half-made root (or on it), and debian-root.sh must refuse and leave the
 # canary. A mount beside the root, whose path only begins like the root's,
 # must not stop it.
 #
 # Usage: check_mount_guard.sh <source folder> <work folder>
-# Runs as root, or as root of a user namespace (scripts/as-root), in a mount
+# Runs as root, or as root of a user namespace (scripts/as-root.sh), in a mount
 # namespace of its own that takes its mounts with it when it ends.
 set -eu
 
 # shellcheck source=tests/system/scripts/setup.sh
 . "$(dirname "$0")/setup.sh"
 if [ -z "${IN_MOUNT_NAMESPACE:-}" ]; then
-    IN_MOUNT_NAMESPACE=1 exec "$source/scripts/as-root" \
+    IN_MOUNT_NAMESPACE=1 exec "$source/scripts/as-root.sh" \
         unshare --mount --propagation private -- "$source/tests/system/scripts/check_mount_guard.sh" "$@"
 fi
 fresh_work
@@ -43,10 +43,10 @@ check_refused() {
     echo canary >"$3/canary"
     mkdir -p "$2/etc"
     : >"$2/etc/half-made"
-    if output=$("$source/scripts/debian-root" "$suite" "$2" 2>&1); then
-        fail "$1: debian-root made a root over a mount"
+    if output=$("$source/scripts/debian-root.sh" "$suite" "$2" 2>&1); then
+        fail "$1: debian-root.sh made a root over a mount"
     elif ! printf '%s' "$output" | grep -q 'has something mounted inside it'; then
-        fail "$1: debian-root failed otherwise than by refusing: $output"
+        fail "$1: debian-root.sh failed otherwise than by refusing: $output"
     fi
     [ -f "$3/canary" ] || fail "$1: the mounted file system's canary is gone"
     [ -f "$2/etc/half-made" ] || fail "$1: the half-made root was removed"
@@ -72,9 +72,9 @@ mkdir -p "$work/beside/root/etc" "$work/beside/root x"
 : >"$work/beside/root/etc/half-made"
 mount -t tmpfs tmpfs "$work/beside/root x"
 echo canary >"$work/beside/root x/canary"
-output=$("$source/scripts/debian-root" "$suite" "$work/beside/root" 2>&1) || true
+output=$("$source/scripts/debian-root.sh" "$suite" "$work/beside/root" 2>&1) || true
 if printf '%s' "$output" | grep -q 'has something mounted inside it'; then
-    fail "a mount beside the root stopped debian-root: $output"
+    fail "a mount beside the root stopped debian-root.sh: $output"
 elif [ -f "$work/beside/root/etc/half-made" ]; then
     fail "the half-made root beside a mount was not made again: $output"
 fi

@@ -1,6 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
-# scripts/debian-root --run --bind shows a folder of the machine at its own
+# scripts/debian-root.sh --run --bind shows a folder of the machine at its own
 # path inside the root, for folders whose paths hold a space and non-ASCII
 # letters as CI's clone does: what the command writes there is in the
 # machine's folder, the folder is bound nowhere else, and nothing of it
@@ -29,7 +29,7 @@ mkdir -p "$shared"
 echo from-the-machine >"$shared/canary"
 
 # shellcheck disable=SC2016
-if ! output=$("$source/scripts/debian-root" --run --bind /usr --bind "$shared" "$root" \
+if ! output=$("$source/scripts/debian-root.sh" --run --bind /usr --bind "$shared" "$root" \
     /usr/bin/env -i PATH=/usr/bin:/bin sh -c '
     cat "$1/canary"
     echo from-the-root >"$1/written"
@@ -48,7 +48,7 @@ if grep -qF "$root" /proc/self/mountinfo; then
     fail "something stays mounted in the root after the run"
 fi
 
-if output=$("$source/scripts/debian-root" --run --bind "$work/missing" "$root" true 2>&1); then
+if output=$("$source/scripts/debian-root.sh" --run --bind "$work/missing" "$root" true 2>&1); then
     fail "a folder that does not exist was bound"
 elif ! printf '%s' "$output" | grep -q -- '--bind needs a folder'; then
     fail "binding a missing folder failed otherwise than by saying so: $output"

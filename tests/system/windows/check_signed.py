@@ -13,7 +13,7 @@ builds only the downloads. The uninstaller is checked as the installer
 writes it, after a silent install under Wine.
 
 Usage: check_signed.py <source folder> <unsigned cross build> <native build> <qt-cmake>
-                       <build type> <wine-run> <work folder> <target>...
+                       <build type> <wine-run.sh> <work folder> <target>...
 Exit code 0: passed, 1: failed.
 """
 

@@ -18,7 +18,7 @@ regional settings. On screens too small for the window at their density it
 checks that the window lies on the screen, that Enter presses Draw and that
 F10 selects the menu bar.
 
-Usage: drive_windows.py <zip> <native quivella> <wine-run> <set_regional_symbols.exe> <work folder>
+Usage: drive_windows.py <zip> <native quivella> <wine-run.sh> <set_regional_symbols.exe> <work folder>
        <clipboard-formats.exe>
 Exit code 0: passed, 1: failed.
 """
@@ -276,7 +276,7 @@ def main():
     def at_design_screen(checks):
         problem = screen.start_xvfb()
         if problem:
-            raise Failure(f"no X server ({problem}); scripts/install-deps installs Xvfb")
+            raise Failure(f"no X server ({problem}); scripts/install-deps.sh installs Xvfb")
         log(f"Xvfb on display {screen.display}")
         screen.wine("wineboot", "--init")
         register_pdf_viewer(screen)

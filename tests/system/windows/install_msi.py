@@ -12,7 +12,7 @@ version, publisher and icon; and after the install and the upgrade, that the
 program started as its shortcut starts it finds its document. After the
 removal nothing may be left: no file, folder, shortcut or registry entry.
 
-Usage: install_msi.py <msi> <next version's msi> <zip> <quivella.ico> <wine-run> <work folder>
+Usage: install_msi.py <msi> <next version's msi> <zip> <quivella.ico> <wine-run.sh> <work folder>
                       <version> <next version> <publisher>
 Exit code 0: passed, 1: failed.
 """
@@ -44,7 +44,7 @@ def msi_table(msi, table):
         result = subprocess.run(["msiinfo", "export", msi, table], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 check=True)
     except FileNotFoundError:
-        raise Failure("msiinfo is missing; scripts/install-deps --windows installs msitools")
+        raise Failure("msiinfo is missing; scripts/install-deps.sh --windows installs msitools")
     except subprocess.CalledProcessError as error:
         raise Failure(f"msiinfo cannot read the table {table} of {msi}: {error.stderr.decode(errors='replace')}")
     # Three lines of column names, types and keys come first.
@@ -251,7 +251,7 @@ def run(screen, checks, first, second, expected_files, icon, version, next_versi
     screen.wait_for_wine()
     problem = screen.start_xvfb()
     if problem:
-        raise Failure(f"no X server ({problem}); scripts/install-deps installs Xvfb")
+        raise Failure(f"no X server ({problem}); scripts/install-deps.sh installs Xvfb")
     register_pdf_viewer(screen)
     screen.set_dpi(96)
     deployment = Deployment(screen, checks, expected_files, icon, publisher)

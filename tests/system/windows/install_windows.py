@@ -18,7 +18,7 @@ uninstalls it again, in one Wine prefix, case after case:
   refuses to open the running file for writing, and the program's window
   is there too: the test cannot tell which of the two the installer saw.
 
-Usage: install_windows.py <setup.exe> <wine-run> <work folder> <version> <zip>
+Usage: install_windows.py <setup.exe> <wine-run.sh> <work folder> <version> <zip>
 Exit code 0: passed, 1: failed.
 """
 
@@ -358,7 +358,7 @@ def run(screen, checks, setup, version, files, zip_path):
     machine = Machine(screen, setup)
     problem = screen.start_xvfb()
     if problem:
-        raise Failure(f"no X server ({problem}); scripts/install-deps installs Xvfb")
+        raise Failure(f"no X server ({problem}); scripts/install-deps.sh installs Xvfb")
     register_pdf_viewer(screen)
     screen.set_dpi(96)
     installs(checks, screen, machine, files, version)

@@ -6,10 +6,10 @@ Qt's Windows platform makes real top-level windows, which Wine shows on an
 X display; a test that needs them (to receive messages broadcast to every
 top-level window, say) runs through this script instead of on the offscreen
 platform. The program runs in its own Wine prefix under the English locale,
-through wine-run, and everything the prefix started has ended when this
+through wine-run.sh, and everything the prefix started has ended when this
 script returns.
 
-Usage: wine_on_xvfb.py <wine-run> <prefix> <program> [arguments]
+Usage: wine_on_xvfb.py <wine-run.sh> <prefix> <program> [arguments]
 Exit code: the program's, or 1 when no X server could be started.
 """
 
@@ -39,9 +39,9 @@ def main():
     try:
         problem = session.start_xvfb()
         if problem:
-            print(f"wine_on_xvfb: no X server ({problem}); scripts/install-deps installs Xvfb", file=sys.stderr)
+            print(f"wine_on_xvfb: no X server ({problem}); scripts/install-deps.sh installs Xvfb", file=sys.stderr)
             return 1
-        # wine-run keeps a prefix for each locale but the English one; the
+        # wine-run.sh keeps a prefix for each locale but the English one; the
         # program gets that one, whatever the caller's locale.
         env = {key: value for key, value in os.environ.items() if not key.startswith("LC_")}
         env.update(LANG="en_US.UTF-8", DISPLAY=session.display)

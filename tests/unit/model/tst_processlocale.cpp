@@ -82,7 +82,7 @@ void TestProcessLocale::sameTextsAsInC()
     const std::vector<std::string> inC = allTexts();
 
     QVERIFY2(std::setlocale(LC_ALL, locale.constData()),
-             QByteArray("the C library's locale " + locale + " is not installed; scripts/install-deps generates it")
+             QByteArray("the C library's locale " + locale + " is not installed; scripts/install-deps.sh generates it")
                  .constData());
     QCOMPARE(QByteArray(std::localeconv()->decimal_point), decimalPoint);
 

@@ -39,7 +39,7 @@ void TestSpringsComma::initTestCase()
     std::setlocale(LC_ALL, "");
 #endif
     QVERIFY2(QByteArray(std::localeconv()->decimal_point) == ",",
-             "the C library's locale de_DE.UTF-8 is not installed; scripts/install-deps generates it");
+             "the C library's locale de_DE.UTF-8 is not installed; scripts/install-deps.sh generates it");
 }
 
 void TestSpringsComma::init()

@@ -130,7 +130,7 @@ void TestGraphExport::initTestCase()
     // A number text that went through the C library would pick up its
     // locale; the test shows that it does not only where that locale is real.
     QVERIFY2(std::localeconv()->decimal_point == QByteArray(1, Decimal),
-             "the C library's locale of the test is not installed; scripts/install-deps generates it");
+             "the C library's locale of the test is not installed; scripts/install-deps.sh generates it");
 }
 
 void TestGraphExport::init()

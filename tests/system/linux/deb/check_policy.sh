@@ -20,7 +20,7 @@ fail() {
     failed=1
 }
 for tool in lintian readelf dpkg-parsechangelog dpkg-shlibdeps pdffonts; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps installs it)"; exit 1; }
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps.sh installs it)"; exit 1; }
 done
 
 # lintian's exit code only follows its errors; the tags it prints tell more.

@@ -13,7 +13,7 @@ source=$1
 deb=$2
 work=$3
 for tool in git cmp; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps installs it)"; exit 1; }
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps.sh installs it)"; exit 1; }
 done
 top=$(git -C "$source" rev-parse --show-toplevel 2>/dev/null) || top=
 if [ -z "$top" ] || [ "$(realpath "$top")" != "$(realpath "$source")" ]; then

@@ -6,7 +6,7 @@ A package depends on the libraries of the release it is made on, in that
 release's versions, so that a release which cannot run its program refuses
 it instead of installing a program that does not start. For each supported
 release other than this machine's own, in a copy of a minimal root of it
-(scripts/debian-root, kept in the work folder), apt is asked to install the
+(scripts/debian-root.sh, kept in the work folder), apt is asked to install the
 package from its file:
 
 - a release older than this one must refuse it, for want of a library it

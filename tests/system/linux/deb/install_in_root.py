@@ -3,7 +3,7 @@
 """Installs the Debian package in a pristine Debian root, runs it there and purges it.
 
 The root is a minbase root of this machine's own release, made once by
-scripts/debian-root and copied afresh for every run. In the copy, the
+scripts/debian-root.sh and copied afresh for every run. In the copy, the
 package is installed with apt-get from the file, as a user installs it,
 without recommended packages: the program must work with what it depends on.
 The installed program is started as its desktop entry starts it, on a private
@@ -12,11 +12,11 @@ drawn in a wider face than the layout's runs into the edit beside it.
 Purging must leave the file system as the install found it.
 
 The test runs as root, or else as root of a user namespace of the caller's
-(scripts/as-root), where a root made by an ordinary user is owned as it
+(scripts/as-root.sh), where a root made by an ordinary user is owned as it
 should be; where neither is possible it fails and says why.
 
 Last, the help document is made again in the root with the build's tool,
-inputs and environment, the faces it uses installed by scripts/install-deps
+inputs and environment, the faces it uses installed by scripts/install-deps.sh
 --doc-fonts: a machine of the same release that has nothing else of the
 build machine's makes the same bytes.
 
@@ -98,8 +98,8 @@ def check_help_document(root, source, document, tool, environment, inputs):
     build machine (the tool, the source, the offscreen screen) are copied
     into the root at the same paths; Qt's runtime folder is one of the
     root's own."""
-    shutil.copy(os.path.join(source, "scripts", "install-deps"), os.path.join(root, "tmp", "install-deps"))
-    run_in_root(root, "sh /tmp/install-deps --doc-fonts", "the help document's faces")
+    shutil.copy(os.path.join(source, "scripts", "install-deps.sh"), os.path.join(root, "tmp", "install-deps.sh"))
+    run_in_root(root, "sh /tmp/install-deps.sh --doc-fonts", "the help document's faces")
     command = [tool, *inputs]
     words = command + list(environment.values())
     # A word that is a file is copied whole, blanks in its path and all;

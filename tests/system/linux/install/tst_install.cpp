@@ -245,7 +245,7 @@ void TestInstall::validatorsAccept()
 
     const QString program = QStandardPaths::findExecutable(tool);
     if (program.isEmpty())
-        QSKIP(qPrintable(tool + QStringLiteral(" is not installed (scripts/install-deps installs it)")));
+        QSKIP(qPrintable(tool + QStringLiteral(" is not installed (scripts/install-deps.sh installs it)")));
     const ToolRun check = run(program, arguments << installed(file));
     QVERIFY2(check.exitCode == 0, qPrintable(check.output));
 }
@@ -313,7 +313,7 @@ QString TestInstall::documentText()
     if (document.isEmpty()) {
         const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
         if (pdftotext.isEmpty()) {
-            qWarning("pdftotext is not installed (scripts/install-deps installs it)");
+            qWarning("pdftotext is not installed (scripts/install-deps.sh installs it)");
             return {};
         }
         // Text in drawing order keeps each table cell in one piece.

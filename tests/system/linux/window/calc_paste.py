@@ -154,7 +154,7 @@ def run(session, checks):
     session.xclip_servers = []
     session.start_display(("xdotool", "import", "xclip", "soffice"))
     if importlib.util.find_spec("uno") is None:
-        raise Failure("LibreOffice's Python bridge is not installed (scripts/install-deps installs python3-uno)")
+        raise Failure("LibreOffice's Python bridge is not installed (scripts/install-deps.sh installs python3-uno)")
     log(f"Xvfb on display {session.display}")
     for locale, decimal in LOCALES:
         text = copied_numbers(session, locale, decimal)
@@ -182,7 +182,7 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     if shutil.which("soffice") is None:
-        print("FAIL: soffice is not installed (scripts/install-deps installs libreoffice-calc-nogui)", flush=True)
+        print("FAIL: soffice is not installed (scripts/install-deps.sh installs libreoffice-calc-nogui)", flush=True)
         return 1
     session = Copier(sys.argv[1])
     return run_test(session, lambda checks: run(session, checks))

@@ -12,24 +12,11 @@
 set -eu
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-# shellcheck source=scripts/steps.sh
-. "$repo/scripts/steps.sh"
-fail() {
-    echo "build-qt-windows: $*" >&2
-    exit 1
-}
+builder=build-qt-windows.sh
+# shellcheck source=scripts/qt-cache.sh
+. "$repo/scripts/qt-cache.sh"
 toolchain_src="$repo/cmake/mingw-w64-x86_64.cmake"
-cache_root="${XDG_CACHE_HOME:-$HOME/.cache}/quivella"
-case $cache_root in
-/*) ;;
-*) cache_root="$PWD/$cache_root" ;;
-esac
-multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
-
-# The cross Qt must be the host tools' version.
-host_version=$(dpkg-query -W -f '${Version}' qt6-base-dev-tools)
-qt_version=${host_version%%+*}
-qt_version=${qt_version%%-*}
+qt_host_version
 
 # Static Qt and a static C/C++ runtime make quivella.exe one file. Only what
 # the program and its tests use is built: no Direct2D platform plugin (a
@@ -108,68 +95,10 @@ options="-DBUILD_SHARED_LIBS=OFF
 -DFEATURE_commandlinkbutton=OFF"
 
 hash=$( (echo "$options"; cat "$toolchain_src") | sha256sum | cut -c1-12)
-name="qt-$qt_version-mingw64-static-$hash"
-prefix="$cache_root/$name"
-
-# A complete Qt is never changed again, so it is used without the lock.
-if [ -f "$prefix/.complete" ]; then
-    echo "$prefix"
-    exit 0
-fi
-
-# Two builds at once (two clones, or make run twice) would share one folder:
-# the second waits for the first and then finds its result. The steps of
-# the build do not hold the lock, so none of them keeps it when the build
-# has ended.
-lock="$cache_root/$name.lock"
-if ! mkdir -p "$cache_root" 2>/dev/null || ! touch "$lock" 2>/dev/null; then
-    fail "cannot write in $cache_root to build Qt there; make it writable or set XDG_CACHE_HOME to a writable folder"
-fi
-exec 9>"$lock"
-flock 9
-
-if [ -f "$prefix/.complete" ]; then
-    echo "$prefix"
-    exit 0
-fi
-
-for tool in x86_64-w64-mingw32-g++-posix cmake ninja dpkg-source; do
-    command -v "$tool" >/dev/null || fail "$tool is missing; run scripts/install-deps --windows"
-done
-
-work="$cache_root/$name.work"
-log="$cache_root/$name.log"
-rm -rf "$work" "$prefix"
-# Whatever way the build ends before it is complete (a failure, Ctrl-C,
-# kill), its work folder and the half-installed prefix go.
-trap '[ -f "$prefix/.complete" ] || rm -rf "$work" "$prefix"' EXIT
-mkdir -p "$work"
-: >"$log"
-echo "Building Qt $qt_version for Windows into $prefix (log: $log)" >&2
-
-# logged WHAT COMMAND [ARG...]: a step of the build, its output in the log.
-logged() {
-    what=$1
-    shift
-    if ! step "$@" >>"$log" 2>&1 9>&-; then
-        tail -n 15 "$log" >&2
-        fail "$what failed; the end of its log is above (all of it: $log)"
-    fi
-}
-
-# The source package's files are fetched once into a cache of their own,
-# which the Windows downloads' source archive takes them from too.
-source_files=$("$repo/scripts/fetch-qt-source" 9>&-) || fail "could not fetch the source of qt6-base"
-set -- "$source_files"/qt6-base_*.dsc
-[ -f "$1" ] || fail "$source_files holds no qt6-base .dsc"
-src="$work/qt6-base"
-logged "unpacking the source of qt6-base" dpkg-source -x "$1" "$src"
-[ -f "$src/CMakeLists.txt" ] || fail "dpkg-source gave no qt6-base source tree; see $log"
-
-mkdir -p "$prefix"
-# Which source package this Qt was built from, for the downloads' source
-# archive to check that it carries that one.
-cp "$1" "$prefix/qt6-base.dsc"
+qt_cache_enter "qt-$qt_version-mingw64-static-$hash"
+qt_cache_need --windows x86_64-w64-mingw32-g++-posix cmake ninja dpkg-source
+qt_cache_begin "for Windows"
+qt_cache_unpack
 
 # Qt records the toolchain file's path; keep a copy with the installed Qt
 # so the cache does not depend on this clone.
@@ -192,6 +121,4 @@ logged "configuring Qt" cmake -G Ninja -S "$src" -B "$work/build" \
 # started.
 logged "building Qt" ninja -C "$work/build"
 logged "installing Qt" cmake --install "$work/build"
-rm -rf "$work"
-touch "$prefix/.complete"
-echo "$prefix"
+qt_cache_finish

@@ -1,7 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Usage: scripts/debian-root SUITE DIR
-#        scripts/debian-root --run [--bind PATH]... DIR COMMAND [ARG...]
+# Usage: scripts/debian-root.sh SUITE DIR
+#        scripts/debian-root.sh --run [--bind PATH]... DIR COMMAND [ARG...]
 #
 # The first form makes DIR a minimal Debian root of SUITE (bookworm, trixie,
 # ...) with mmdebstrap (--variant=minbase), from the archive this machine's
@@ -18,13 +18,13 @@
 # the root, so that a clone and the user's cache keep the paths their builds
 # recorded; the binding ends with the command too.
 #
-# Both run as root, or as root of a user namespace (scripts/as-root), in
+# Both run as root, or as root of a user namespace (scripts/as-root.sh), in
 # which a root made by an ordinary user is owned as it should be.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 fail() {
-    echo "debian-root: $*" >&2
+    echo "debian-root.sh: $*" >&2
     exit 1
 }
 usage() {
@@ -33,7 +33,7 @@ usage() {
     exit 2
 }
 if [ $# -lt 2 ] || [ -z "$1" ] || [ -z "$2" ]; then usage; fi
-[ "$(id -u)" -eq 0 ] || exec "$here/as-root" "$here/debian-root" "$@"
+[ "$(id -u)" -eq 0 ] || exec "$here/as-root.sh" "$here/debian-root.sh" "$@"
 
 if [ "$1" = --run ]; then
     shift
@@ -96,7 +96,7 @@ case $suite in
 esac
 # shellcheck source=scripts/steps.sh
 . "$here/steps.sh"
-command -v mmdebstrap >/dev/null || fail "mmdebstrap is not installed (scripts/install-deps installs it)"
+command -v mmdebstrap >/dev/null || fail "mmdebstrap is not installed (scripts/install-deps.sh installs it)"
 
 # The machine's own suite names its entries: "bookworm" for the archive,
 # "bookworm-updates" and "bookworm-security" for the others.

@@ -1,16 +1,16 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Usage: scripts/on-debian13 DIR COMMAND [ARG...]
+# Usage: scripts/on-debian13.sh DIR COMMAND [ARG...]
 #
 # Runs COMMAND, in the current folder of this clone, on Debian 13 or later:
 # on such a machine as it is; on an older one inside the minimal Debian 13
-# root DIR/root that `make test-debian13` uses too (scripts/debian-root
+# root DIR/root that `make test-debian13` uses too (scripts/debian-root.sh
 # makes it when it is missing), as root or as root of a user namespace of
-# the caller's (scripts/as-root). There the clone and the user's cache
+# the caller's (scripts/as-root.sh). There the clone and the user's cache
 # (${XDG_CACHE_HOME:-~/.cache}/quivella) are seen at their own paths, so
 # that a build recorded in either is the same inside and out, and clones
 # share what the cache holds; so is a folder that QUIVELLA_QT_SOURCE names.
-# One run at a time uses DIR, as with scripts/test-in-debian.
+# One run at a time uses DIR, as with scripts/test-in-debian.sh.
 set -eu
 
 if [ $# -lt 2 ]; then
@@ -29,11 +29,11 @@ fi
 
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/quivella"
 mkdir -p "$cache" || {
-    echo "on-debian13: cannot make the cache folder $cache" >&2
+    echo "on-debian13.sh: cannot make the cache folder $cache" >&2
     exit 1
 }
 cache=$(realpath "$cache")
-[ "$(id -u)" -eq 0 ] || exec env XDG_CACHE_HOME="$(dirname "$cache")" "$here/scripts/as-root" "$0" "$@"
+[ "$(id -u)" -eq 0 ] || exec env XDG_CACHE_HOME="$(dirname "$cache")" "$here/scripts/as-root.sh" "$0" "$@"
 
 dir=$1
 shift
@@ -42,7 +42,7 @@ cwd=$(pwd -P)
 case $cwd/ in
 "$(realpath "$here")"/*) ;;
 *)
-    echo "on-debian13: run it from inside the clone $here" >&2
+    echo "on-debian13.sh: run it from inside the clone $here" >&2
     exit 2
     ;;
 esac
@@ -52,17 +52,17 @@ esac
 mkdir -p "$dir"
 exec 9>"$dir/lock"
 if ! flock -n 9; then
-    echo "on-debian13: another run is using $dir; waiting for it to end" >&2
+    echo "on-debian13.sh: another run is using $dir; waiting for it to end" >&2
     flock 9
 fi
-step "$here/scripts/debian-root" trixie "$root"
+step "$here/scripts/debian-root.sh" trixie "$root"
 
 # A folder of Qt's source package named by QUIVELLA_QT_SOURCE (the qt6-base
 # folder of a download's source archive) is seen inside too.
 qt_source_bind=$cache
 if [ -n "${QUIVELLA_QT_SOURCE:-}" ]; then
     qt_source_bind=$(realpath "$QUIVELLA_QT_SOURCE") || {
-        echo "on-debian13: QUIVELLA_QT_SOURCE=$QUIVELLA_QT_SOURCE is no folder" >&2
+        echo "on-debian13.sh: QUIVELLA_QT_SOURCE=$QUIVELLA_QT_SOURCE is no folder" >&2
         exit 1
     }
 fi
@@ -80,7 +80,7 @@ if command -v git >/dev/null 2>&1 &&
 fi
 
 # shellcheck disable=SC2016
-step --kill unshare --ipc -- "$here/scripts/debian-root" --run --bind "$here" --bind "$cache" \
+step --kill unshare --ipc -- "$here/scripts/debian-root.sh" --run --bind "$here" --bind "$cache" \
     --bind "$qt_source_bind" --bind "$history_bind" "$root" \
     /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" ${CI:+CI=$CI} \
     QUIVELLA_QT_SOURCE="${QUIVELLA_QT_SOURCE:+$qt_source_bind}" \

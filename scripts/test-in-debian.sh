@@ -1,12 +1,12 @@
 #!/bin/sh
-# Usage: scripts/test-in-debian SUITE DIR
+# Usage: scripts/test-in-debian.sh SUITE DIR
 # Runs `make test` on a clean clone of this checkout's HEAD inside a minimal
-# Debian root of SUITE kept at DIR/root (see scripts/debian-root), as a
-# newcomer on that release would: install-deps runs inside the root. Runs
-# as root, or as root of a user namespace of the caller's (scripts/as-root).
+# Debian root of SUITE kept at DIR/root (see scripts/debian-root.sh), as a
+# newcomer on that release would: install-deps.sh runs inside the root. Runs
+# as root, or as root of a user namespace of the caller's (scripts/as-root.sh).
 #
 # One run at a time uses DIR; a second waits for the first. The root's
-# mounts live in namespaces of the run's own (debian-root --run), with an
+# mounts live in namespaces of the run's own (debian-root.sh --run), with an
 # IPC namespace too, so that nothing stays mounted, running or allocated
 # when the run ends, fails, is interrupted or is killed; an interrupted run
 # ends with 130 (INT) or 143 (TERM), and the next one starts afresh.
@@ -17,7 +17,7 @@ if [ $# -ne 2 ]; then
     exit 2
 fi
 here=$(cd "$(dirname "$0")/.." && pwd)
-[ "$(id -u)" -eq 0 ] || exec "$here/scripts/as-root" "$here/scripts/test-in-debian" "$@"
+[ "$(id -u)" -eq 0 ] || exec "$here/scripts/as-root.sh" "$here/scripts/test-in-debian.sh" "$@"
 suite=$1
 dir=$2
 root="$dir/root"
@@ -28,11 +28,11 @@ root="$dir/root"
 mkdir -p "$dir"
 exec 9>"$dir/lock"
 if ! flock -n 9; then
-    echo "test-in-debian: another run is using $dir; waiting for it to end" >&2
+    echo "test-in-debian.sh: another run is using $dir; waiting for it to end" >&2
     flock 9
 fi
 
-step "$here/scripts/debian-root" "$suite" "$root"
+step "$here/scripts/debian-root.sh" "$suite" "$root"
 
 # Only what is committed: a fresh clone of HEAD, not the working tree. HEAD
 # is fetched by name, as it may be on no branch.
@@ -43,7 +43,7 @@ git -C "$root/src/quivella" fetch --quiet "$here" HEAD
 git -C "$root/src/quivella" checkout --quiet --detach FETCH_HEAD
 
 # shellcheck disable=SC2016
-step --kill unshare --ipc -- "$here/scripts/debian-root" --run "$root" \
+step --kill unshare --ipc -- "$here/scripts/debian-root.sh" --run "$root" \
     /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" ${CI:+CI=$CI} \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin sh -eu -c '
 # What a newcomer has before the first command of the README: make.

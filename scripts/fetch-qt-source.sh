@@ -14,7 +14,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/steps.sh
 . "$repo/scripts/steps.sh"
 fail() {
-    echo "fetch-qt-source: $*" >&2
+    echo "fetch-qt-source.sh: $*" >&2
     exit 1
 }
 cache_root="${XDG_CACHE_HOME:-$HOME/.cache}/quivella"
@@ -24,7 +24,7 @@ case $cache_root in
 esac
 
 host_version=$(dpkg-query -W -f '${Version}' qt6-base-dev-tools) ||
-    fail "qt6-base-dev-tools is not installed; run scripts/install-deps"
+    fail "qt6-base-dev-tools is not installed; run scripts/install-deps.sh"
 qt_version=${host_version%%+*}
 qt_version=${qt_version%%-*}
 

@@ -1,6 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Usage: scripts/as-root COMMAND [ARG...]
+# Usage: scripts/as-root.sh COMMAND [ARG...]
 #
 # Runs COMMAND as root. A caller who is root runs it as it is. Anyone else
 # runs it as root of a user namespace of their own, as unprivileged
@@ -20,7 +20,7 @@ fi
 uid=$(id -u)
 user=$(id -un 2>/dev/null) || user=$uid
 cannot() {
-    echo "as-root: this needs root, or a user namespace of one's own, but $1; run it as root instead (sudo make test)" >&2
+    echo "as-root.sh: this needs root, or a user namespace of one's own, but $1; run it as root instead (sudo make test)" >&2
     exit 1
 }
 
@@ -30,7 +30,7 @@ has_range() {
         END { exit !found }' "$1"
 }
 if ! command -v newuidmap >/dev/null || ! command -v newgidmap >/dev/null; then
-    cannot "newuidmap or newgidmap, which map the ids of a user namespace, is missing (scripts/install-deps installs uidmap)"
+    cannot "newuidmap or newgidmap, which map the ids of a user namespace, is missing (scripts/install-deps.sh installs uidmap)"
 fi
 for file in /etc/subuid /etc/subgid; do
     has_range "$file" ||

@@ -1,5 +1,5 @@
 #!/bin/sh
-# wine-run <prefix> <program> [arguments]: runs a Windows program under
+# wine-run.sh <prefix> <program> [arguments]: runs a Windows program under
 # 64-bit Wine in its own prefix, which the first call creates. The tests of
 # the cross-build run through it.
 set -eu
@@ -16,7 +16,7 @@ C | C.* | POSIX) ;;
     # without it, a program in a folder with non-ASCII letters cannot start.
     normal() { tr '[:upper:]' '[:lower:]' | tr -d -- '-'; }
     if ! locale -a 2>/dev/null | normal | grep -qxF "$(printf '%s\n' "$locale" | normal)"; then
-        echo "wine-run: the locale $locale is not generated on this machine (scripts/install-deps generates it)" >&2
+        echo "wine-run.sh: the locale $locale is not generated on this machine (scripts/install-deps.sh generates it)" >&2
         exit 1
     fi
     case "$locale" in
@@ -34,7 +34,7 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export QT_FORCE_STDERR_LOGGING=1
 wine=/usr/lib/wine/wine64
 if [ ! -x "$wine" ]; then
-    echo "wine-run: $wine is missing; run scripts/install-deps --windows" >&2
+    echo "wine-run.sh: $wine is missing; run scripts/install-deps.sh --windows" >&2
     exit 1
 fi
 mkdir -p "$(dirname "$WINEPREFIX")"

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Fails when a tracked C++ file differs from what clang-format makes of it
 # with the project's .clang-format. Prints the offending places.
-#   scripts/check-format            check every tracked *.h and *.cpp
-#   scripts/check-format FILE...    check only these files
+#   scripts/check-format.sh           check every tracked *.h and *.cpp
+#   scripts/check-format.sh FILE...   check only these files
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -16,7 +16,7 @@ if [ -z "$clang_format" ]; then
     done
 fi
 if [ -z "$clang_format" ]; then
-    echo "check-format: clang-format not found (run scripts/install-deps)" >&2
+    echo "check-format.sh: clang-format not found (run scripts/install-deps.sh)" >&2
     exit 2
 fi
 
@@ -35,6 +35,6 @@ for f in $files; do
     fi
 done
 if [ "$status" -ne 0 ]; then
-    echo "check-format: the files above differ from .clang-format; run $clang_format -i on them" >&2
+    echo "check-format.sh: the files above differ from .clang-format; run $clang_format -i on them" >&2
 fi
 exit "$status"

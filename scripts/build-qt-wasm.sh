@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Qt for WebAssembly from Debian's own qt6-base source package, the
 # same Qt version as the host tools the build runs (moc, rcc, uic), with
-# Debian's emscripten. Runs on Debian 13 or later (scripts/on-debian13 runs
+# Debian's emscripten. Runs on Debian 13 or later (scripts/on-debian13.sh runs
 # it in a Debian 13 root elsewhere). The result is a static, single-threaded
 # Qt in a cache outside the clone, named by the Qt version and a hash of the
 # options and of emscripten's version, so it is built once per machine.
@@ -14,30 +14,19 @@
 set -eu
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-# shellcheck source=scripts/steps.sh
-. "$repo/scripts/steps.sh"
-fail() {
-    echo "build-qt-wasm: $*" >&2
-    exit 1
-}
-cache_root="${XDG_CACHE_HOME:-$HOME/.cache}/quivella"
-case $cache_root in
-/*) ;;
-*) cache_root="$PWD/$cache_root" ;;
-esac
-multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
+builder=build-qt-wasm.sh
+# shellcheck source=scripts/qt-cache.sh
+. "$repo/scripts/qt-cache.sh"
 
 for package in qt6-base-dev-tools emscripten; do
     dpkg-query -W -f '${Status}' "$package" 2>/dev/null | grep -q 'ok installed' ||
-        fail "$package is missing; run scripts/install-deps --web"
+        fail "$package is missing; run scripts/install-deps.sh --web"
 done
-host_version=$(dpkg-query -W -f '${Version}' qt6-base-dev-tools)
-qt_version=${host_version%%+*}
-qt_version=${qt_version%%-*}
+qt_host_version
 emscripten_version=$(dpkg-query -W -f '${Version}' emscripten)
 
 # Only what the program and its tests use is built, as for the Windows Qt
-# (scripts/build-qt-windows). Threads would need cross-origin isolation
+# (scripts/build-qt-windows.sh). Threads would need cross-origin isolation
 # headers from every server that hosts the page. No network, SQL, XML,
 # D-Bus, printing or concurrency modules. No JPEG, GIF or ICO plugins: the
 # program's pictures are PNG, which Qt Gui reads itself. No QSettings or
@@ -143,64 +132,10 @@ options="-static
 -no-feature-splashscreen"
 
 hash=$( (echo "$options"; echo "emscripten $emscripten_version") | sha256sum | cut -c1-12)
-name="qt-$qt_version-wasm-static-$hash"
-prefix="$cache_root/$name"
-
-# A complete Qt is never changed again, so it is used without the lock.
-if [ -f "$prefix/.complete" ]; then
-    echo "$prefix"
-    exit 0
-fi
-
-# Two builds at once share one folder: the second waits for the first and
-# then finds its result. The steps of the build do not hold the lock.
-lock="$cache_root/$name.lock"
-if ! mkdir -p "$cache_root" 2>/dev/null || ! touch "$lock" 2>/dev/null; then
-    fail "cannot write in $cache_root to build Qt there; make it writable or set XDG_CACHE_HOME to a writable folder"
-fi
-exec 9>"$lock"
-flock 9
-
-if [ -f "$prefix/.complete" ]; then
-    echo "$prefix"
-    exit 0
-fi
-
-for tool in emcc cmake ninja dpkg-source; do
-    command -v "$tool" >/dev/null || fail "$tool is missing; run scripts/install-deps --web"
-done
-
-work="$cache_root/$name.work"
-log="$cache_root/$name.log"
-rm -rf "$work" "$prefix"
-# Whatever way the build ends before it is complete (a failure, Ctrl-C,
-# kill), its work folder and the half-installed prefix go.
-trap '[ -f "$prefix/.complete" ] || rm -rf "$work" "$prefix"' EXIT
-mkdir -p "$work"
-: >"$log"
-echo "Building Qt $qt_version for WebAssembly into $prefix (log: $log)" >&2
-
-# logged WHAT COMMAND [ARG...]: a step of the build, its output in the log.
-logged() {
-    what=$1
-    shift
-    if ! step "$@" >>"$log" 2>&1 9>&-; then
-        tail -n 15 "$log" >&2
-        fail "$what failed; the end of its log is above (all of it: $log)"
-    fi
-}
-
-# The source package's files are fetched once into a cache of their own
-# (scripts/fetch-qt-source), which the downloads' notices are read from too.
-source_files=$("$repo/scripts/fetch-qt-source" 9>&-) || fail "could not fetch the source of qt6-base"
-set -- "$source_files"/qt6-base_*.dsc
-[ -f "$1" ] || fail "$source_files holds no qt6-base .dsc"
-src="$work/qt6-base"
-logged "unpacking the source of qt6-base" dpkg-source -x "$1" "$src"
-[ -f "$src/CMakeLists.txt" ] || fail "dpkg-source gave no qt6-base source tree; see $log"
-mkdir -p "$prefix"
-# Which source package this Qt was built from.
-cp "$1" "$prefix/qt6-base.dsc"
+qt_cache_enter "qt-$qt_version-wasm-static-$hash"
+qt_cache_need --web emcc cmake ninja dpkg-source
+qt_cache_begin "for WebAssembly"
+qt_cache_unpack
 
 # Qt looks for emscripten in an emsdk folder, whose .emscripten names the
 # compiler's folder relative to it; Debian's emscripten is one under /usr.
@@ -220,7 +155,4 @@ logged "configuring Qt" env EMSDK="$emsdk" "$src/configure" -prefix "$prefix" -x
 # started.
 logged "building Qt" env EMSDK="$emsdk" ninja -C "$work/build" -j "${JOBS:-8}"
 logged "installing Qt" cmake --install "$work/build"
-cd /
-rm -rf "$work"
-touch "$prefix/.complete"
-echo "$prefix"
+qt_cache_finish
