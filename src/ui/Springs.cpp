@@ -6,7 +6,7 @@
 #include "GraphExport.h"
 #include "ImageWidget.h"
 #include "MessageBox.h"
-#include "QuivellaVersion.h"
+#include "QuivellaProduct.h"
 #include "ReadParameters.h"
 #include "RegionalSettings.h"
 #include "SpringsLayout.h"

@@ -5,7 +5,7 @@
 
 #include "BoxWatcher.h"
 #include "MainIcon.h"
-#include "QuivellaVersion.h"
+#include "QuivellaProduct.h"
 #include "Springs.h"
 
 #include <QAction>
