@@ -6,6 +6,7 @@
 #
 #   QUIVELLA_COPYRIGHT              Copyright (C) <years> <publisher>
 #   QUIVELLA_PUBLISHER_IN_SENTENCE  the publisher as a sentence names it
+#   QUIVELLA_WINDOW_CAPTION         the main window's caption
 #   QUIVELLA_RELEASE_DATE           the release's day, 2026-12-21
 #   QUIVELLA_RELEASE_MONTH          its month, December 2026
 #
@@ -16,8 +17,12 @@
 set(QUIVELLA_COPYRIGHT "Copyright (C) ${QUIVELLA_COPYRIGHT_YEARS} ${QUIVELLA_PUBLISHER}")
 # "written by the Quivella developers": an article is not capitalised inside a sentence.
 string(REGEX REPLACE "^The " "the " QUIVELLA_PUBLISHER_IN_SENTENCE "${QUIVELLA_PUBLISHER}")
+# The window's caption is the program's description, which Windows shows as
+# the description of quivella.exe, of its MSI and of its shortcut too; the
+# installer finds a running copy by it.
+set(QUIVELLA_WINDOW_CAPTION "${PROJECT_DESCRIPTION}")
 
-# These texts go into C++ and NSIS strings, XML, resource scripts and
+# These texts go into C++ and NSIS strings, XML, HTML, resource scripts and
 # command lines as they are, unescaped: a character that would need
 # escaping in one of them stops the configuration here rather than make a
 # broken file there.
