@@ -4,7 +4,7 @@
 #include <QIcon>
 
 /**
- * The application icon, MAINICON: one image per size the build drew, each
+ * The application icon, MAINICON: one image per size the build draws, each
  * from the program's resources as ":/icons/MAINICON/<size>.png".
  */
 QIcon MainIcon();
