@@ -63,12 +63,12 @@ Parameters readParameters()
             StrToFloat(CalcTimeText, Format), StrToFloat(GraphStartText, Format),     StrToFloat(GraphEndText, Format)};
 }
 
-// The same sines and exponentials as the model's samples, with no checks and
-// the constants folded: what any program must compute at the least.
+// The same sines and exponentials as the model's samples, with the model's
+// constants and no checks: what any program must compute at the least.
 void bareSamples(const Parameters &p, TArray &times, TArray &stretches)
 {
     const double omega = std::sqrt(p.k / p.m);
-    const double tau = std::sqrt(p.m / p.k) * -62.83185307179586 / -0.994252273343867;
+    const double tau = std::sqrt(p.m / p.k) * MinusTwentyPi / LnZeroPoint37;
     const double step = (p.t1 - p.t0) / static_cast<double>(SampleCount);
     double t = p.t0;
     for (std::size_t i = 0; i < SampleCount; ++i) {

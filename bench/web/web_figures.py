@@ -10,10 +10,13 @@ no cache) in turn, alternating which goes first; the medians are compared.
 Transferred size: the sum of the gzip -9 sizes of every file the download's
 page loads from its server.
 
-Usage: web_figures.py <download folder> <bare window's page> [--runs N]
+Usage: web_figures.py <download folder> <bare window's page>
+           --first-frame-limit RATIO --transfer-limit-mib MIB [--runs N]
+The limits are the build's (bench/CMakeLists.txt), which passes them on.
 Exit code 0 when every figure is within its limit.
 """
 
+import argparse
 import os
 import statistics
 import subprocess
@@ -22,9 +25,6 @@ import urllib.parse
 
 from chromium import Browser, Page, Server
 from session import Failure
-
-FIRST_FRAME_LIMIT = 1.2  # ratio of the medians
-TRANSFER_LIMIT_MIB = 6.0
 
 # Notes the time of the first frame after Qt's first drawing into a canvas.
 FIRST_FRAME_PROBE = """
@@ -69,15 +69,17 @@ def gzip_size(path):
 
 
 def main():
-    args = sys.argv[1:]
-    runs = 9
-    if len(args) == 4 and args[2] == "--runs":
-        runs = max(1, int(args[3]))
-        args = args[:2]
-    if len(args) != 2:
-        print(__doc__, file=sys.stderr)
-        return 64
-    folder, bare_page = args
+    parser = argparse.ArgumentParser(description="Figures of the browser download in headless Chromium.")
+    parser.add_argument("folder")
+    parser.add_argument("bare_page")
+    parser.add_argument("--first-frame-limit", type=float, required=True,
+                        help="largest ratio of the first frames' medians")
+    parser.add_argument("--transfer-limit-mib", type=float, required=True,
+                        help="largest gzipped size of what the page loads")
+    parser.add_argument("--runs", type=int, default=9)
+    args = parser.parse_args()
+    folder, bare_page = args.folder, args.bare_page
+    runs = max(1, args.runs)
     for path in (folder, bare_page):
         if not os.path.exists(path):
             print(f"web_figures.py: {path} is missing; build it first (make bench-web)", file=sys.stderr)
@@ -119,8 +121,8 @@ def main():
     print(f"\nBrowser figures in headless {version}: medians of {runs} fresh loads each")
     print(f"{'figure':<40} {'quivella':>10} {'bare window':>12} {'measured':>10} {'limit':>8}")
     print(f"{'first frame after page load':<40} {program:7.0f} ms {baseline:9.0f} ms {ratio:9.2f}× "
-          f"{FIRST_FRAME_LIMIT:7.1f}×")
-    print(f"{'transferred, gzip -9':<40} {'':>10} {'':>12} {transferred:6.2f} MiB {TRANSFER_LIMIT_MIB:4.0f} MiB")
+          f"{args.first_frame_limit:7.1f}×")
+    print(f"{'transferred, gzip -9':<40} {'':>10} {'':>12} {transferred:6.2f} MiB {args.transfer_limit_mib:4.0f} MiB")
     for path, (size, packed) in sizes.items():
         print(f"  {path:<38} {size / (1 << 20):7.2f} MiB, gzip -9 {packed / (1 << 20):6.2f} MiB")
     print("  loads (ms): quivella " + " ".join(f"{t:.0f}" for t in times["program"]) +
@@ -128,8 +130,8 @@ def main():
     if not loaded:
         print("web_figures.py: the page loaded nothing that could be measured", file=sys.stderr)
         return 1
-    over = [name for name, bad in (("first frame", ratio > FIRST_FRAME_LIMIT),
-                                   ("transferred size", transferred > TRANSFER_LIMIT_MIB)) if bad]
+    over = [name for name, bad in (("first frame", ratio > args.first_frame_limit),
+                                   ("transferred size", transferred > args.transfer_limit_mib)) if bad]
     if over:
         sys.stdout.flush()
         print(f"over the limit: {', '.join(over)}", file=sys.stderr)

@@ -7,7 +7,7 @@
 //
 // Start-up is measured from just before the process is spawned to the moment
 // its first frame is shown, as the program reports it on the same clock.
-// Exit code 0 when every figure is within its limit.
+// Exit code 0 when every figure is within its limit, as the build sets them.
 
 #include "../FixedText.h"
 
@@ -33,9 +33,12 @@ extern char **environ;
 
 namespace {
 
-constexpr double StartupLimit = 1.3;   // ratio of the medians
-constexpr double MemoryLimitMiB = 8.0; // difference of the medians
-constexpr int MemoryRuns = 5;          // peak memory hardly varies
+#if !defined(QUIVELLA_STARTUP_LIMIT) || !defined(QUIVELLA_MEMORY_LIMIT_MIB)
+#error "The build (bench/CMakeLists.txt) gives the limits QUIVELLA_STARTUP_LIMIT and QUIVELLA_MEMORY_LIMIT_MIB"
+#endif
+constexpr double StartupLimit = QUIVELLA_STARTUP_LIMIT;      // ratio of the medians
+constexpr double MemoryLimitMiB = QUIVELLA_MEMORY_LIMIT_MIB; // difference of the medians
+constexpr int MemoryRuns = 5;                                // peak memory hardly varies
 constexpr int ChildTimeoutMs = 60'000;
 
 std::int64_t monotonicNanoseconds()

@@ -1,6 +1,8 @@
 # Writes the page (PAGE to OUTPUT) with the size of the program (WASM), for
-# the loading progress, and the window's size at 96 dpi from the stored
-# layout (LAYOUT), below which the page scrolls rather than cut it off.
+# the loading progress, the window's size at 96 dpi from the stored layout
+# (LAYOUT), below which the page scrolls rather than cut it off, and the
+# window's caption (CAPTION) as the page's title.
+set(QUIVELLA_WINDOW_CAPTION "${CAPTION}")
 file(SIZE ${WASM} QUIVELLA_WASM_SIZE)
 file(READ ${LAYOUT} layout)
 string(JSON width GET ${layout} client width)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MainIcon.h"
 
+#include "MainIconSizes.h"
+
 #include <QString>
 
 QIcon MainIcon()

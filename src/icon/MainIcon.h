@@ -3,10 +3,8 @@
 
 #include <QIcon>
 
-#include <array>
-
-/** The pixel sizes the application icon comes in. */
-inline constexpr std::array<int, 8> MainIconSizes = {16, 20, 24, 32, 40, 48, 128, 256};
-
-/** The application icon, MAINICON, with one image per size from the program's resources. */
+/**
+ * The application icon, MAINICON: one image per size the build draws, each
+ * from the program's resources as ":/icons/MAINICON/<size>.png".
+ */
 QIcon MainIcon();

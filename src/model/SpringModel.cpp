@@ -7,10 +7,6 @@
 namespace {
 
 constexpr double TwoPi = 6.283185307179586;
-constexpr double MinusTwentyPi = -62.83185307179586;
-// ln 0.37 as written to 15 significant digits; the stored constant, not a
-// logarithm computed at run time, is what the shown time constants rest on.
-constexpr double LnZeroPoint37 = -0.994252273343867;
 constexpr double MinusTenPeriods = -10.0;
 constexpr int ShownDecimals = 3;
 

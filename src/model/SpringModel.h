@@ -15,6 +15,15 @@ using TArray = std::vector<double>;
 /** Number of samples of a stretch curve, and divisor of the graph interval. */
 inline constexpr std::size_t SampleCount = 1000;
 
+/**
+ * The time constant's factors, τ = sqrt(m/k) · MinusTwentyPi / LnZeroPoint37:
+ * -20π, and ln 0.37 as written to 15 significant digits. The stored
+ * constant, not a logarithm computed at run time, is what the shown time
+ * constants rest on.
+ */
+inline constexpr double MinusTwentyPi = -62.83185307179586;
+inline constexpr double LnZeroPoint37 = -0.994252273343867;
+
 /** Where the model shows its three results, as texts. */
 class ResultDisplay
 {

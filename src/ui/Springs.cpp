@@ -6,7 +6,7 @@
 #include "GraphExport.h"
 #include "ImageWidget.h"
 #include "MessageBox.h"
-#include "QuivellaVersion.h"
+#include "QuivellaProduct.h"
 #include "ReadParameters.h"
 #include "RegionalSettings.h"
 #include "SpringsLayout.h"
@@ -36,11 +36,11 @@ namespace {
 
 constexpr auto HelpDocument = "Quivella.pdf";
 constexpr auto AboutCaption = "About \"Quivella\"";
-constexpr auto AboutText =
-    "Physics of springs:\n"
-    "Damped motion of a vertical spring (Simple calculation of the spring stretch vs. time).\n"
-    "\n"
-    "Version " QUIVELLA_VERSION ", written by the Quivella developers for physics classes, released December 2026.";
+constexpr auto AboutText = "Physics of springs:\n"
+                           "Damped motion of a vertical spring (Simple calculation of the spring stretch vs. time).\n"
+                           "\n"
+                           "Version " QUIVELLA_VERSION ", written by " QUIVELLA_PUBLISHER_IN_SENTENCE
+                           " for physics classes, released " QUIVELLA_RELEASE_MONTH ".";
 
 // Calls a function when a key is pressed with no modifier and no control of
 // the window took it, so that it reaches the window itself.

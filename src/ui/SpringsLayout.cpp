@@ -2,6 +2,7 @@
 #include "SpringsLayout.h"
 
 #include "ImageWidget.h"
+#include "QuivellaProduct.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,7 +58,7 @@ constexpr int ClientHeight = 798;
 constexpr int WindowLeft = 114;
 constexpr int WindowTop = 100;
 constexpr int WindowFontHeight = 18;
-constexpr const char *WindowCaption = "Physics of springs";
+constexpr const char *WindowCaption = QUIVELLA_WINDOW_CAPTION;
 
 // Cream, the colour of the result edits, which only the program writes.
 constexpr QRgb Cream = 0xFFFFFBF0;

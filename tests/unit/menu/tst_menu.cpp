@@ -5,7 +5,7 @@
 
 #include "BoxWatcher.h"
 #include "MainIcon.h"
-#include "QuivellaVersion.h"
+#include "QuivellaProduct.h"
 #include "Springs.h"
 
 #include <QAction>
@@ -27,6 +27,10 @@
 namespace {
 
 const QString HelpDocument = QStringLiteral("Quivella.pdf");
+
+// The sizes the window icon comes in, spelled out here rather than taken
+// from the build, so that a size dropped or added there fails this test.
+constexpr int IconSizes[] = {16, 20, 24, 32, 40, 48, 128, 256};
 
 // Stands in for the desktop: writes down every file the program asks it to open.
 class DesktopStandIn : public QObject
@@ -205,13 +209,13 @@ void TestMenu::windowIconHasEverySize()
 {
     const QIcon icon = MainIcon();
     QList<QSize> expected;
-    for (const int size : MainIconSizes)
+    for (const int size : IconSizes)
         expected.append(QSize(size, size));
     QList<QSize> available = icon.availableSizes();
     std::sort(available.begin(), available.end(), [](const QSize &a, const QSize &b) { return a.width() < b.width(); });
     QCOMPARE(available, expected);
 
-    for (const int size : MainIconSizes) {
+    for (const int size : IconSizes) {
         const QImage image = icon.pixmap(QSize(size, size)).toImage();
         QCOMPARE(image.size(), QSize(size, size));
         // A block hanging from a spring: open corners, the block solid at the bottom middle.
