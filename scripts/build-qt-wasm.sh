@@ -134,7 +134,7 @@ options="-static
 hash=$( (echo "$options"; echo "emscripten $emscripten_version") | sha256sum | cut -c1-12)
 qt_cache_enter "qt-$qt_version-wasm-static-$hash"
 qt_cache_need --web emcc cmake ninja dpkg-source
-qt_cache_begin "for WebAssembly"
+qt_cache_begin "Building Qt $qt_version for WebAssembly"
 qt_cache_unpack
 
 # Qt looks for emscripten in an emsdk folder, whose .emscripten names the

@@ -97,7 +97,7 @@ options="-DBUILD_SHARED_LIBS=OFF
 hash=$( (echo "$options"; cat "$toolchain_src") | sha256sum | cut -c1-12)
 qt_cache_enter "qt-$qt_version-mingw64-static-$hash"
 qt_cache_need --windows x86_64-w64-mingw32-g++-posix cmake ninja dpkg-source
-qt_cache_begin "for Windows"
+qt_cache_begin "Building Qt $qt_version for Windows"
 qt_cache_unpack
 
 # Qt records the toolchain file's path; keep a copy with the installed Qt

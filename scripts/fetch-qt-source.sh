@@ -11,22 +11,10 @@
 set -eu
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-# shellcheck source=scripts/steps.sh
-. "$repo/scripts/steps.sh"
-fail() {
-    echo "fetch-qt-source.sh: $*" >&2
-    exit 1
-}
-cache_root="${XDG_CACHE_HOME:-$HOME/.cache}/quivella"
-case $cache_root in
-/*) ;;
-*) cache_root="$PWD/$cache_root" ;;
-esac
-
-host_version=$(dpkg-query -W -f '${Version}' qt6-base-dev-tools) ||
-    fail "qt6-base-dev-tools is not installed; run scripts/install-deps.sh"
-qt_version=${host_version%%+*}
-qt_version=${qt_version%%-*}
+builder=fetch-qt-source.sh
+# shellcheck source=scripts/qt-cache.sh
+. "$repo/scripts/qt-cache.sh"
+qt_host_version
 
 # A folder that already holds the files, such as the qt6-base folder of the
 # Windows downloads' source archive, is used as it is.
@@ -38,48 +26,10 @@ if [ -n "${QUIVELLA_QT_SOURCE:-}" ]; then
     exit 0
 fi
 
-name="qt6-base-$qt_version-source"
-folder="$cache_root/$name"
-
-# Complete files are never changed again, so they are used without the lock.
-if [ -f "$folder/.complete" ]; then
-    echo "$folder"
-    exit 0
-fi
-
-lock="$cache_root/$name.lock"
-if ! mkdir -p "$cache_root" 2>/dev/null || ! touch "$lock" 2>/dev/null; then
-    fail "cannot write in $cache_root to keep Qt's source there; make it writable or set XDG_CACHE_HOME to a writable folder"
-fi
-exec 9>"$lock"
-flock 9
-
-if [ -f "$folder/.complete" ]; then
-    echo "$folder"
-    exit 0
-fi
-
+qt_cache_enter "qt6-base-$qt_version-source"
 command -v apt-get >/dev/null || fail "apt-get is missing: the source comes from Debian's archive"
-
-work="$cache_root/$name.work"
-log="$cache_root/$name.log"
-rm -rf "$work" "$folder"
-# Whatever way the fetching ends before it is complete (a failure, Ctrl-C,
-# kill), nothing half-fetched stays.
-trap '[ -f "$folder/.complete" ] || rm -rf "$work" "$folder"' EXIT
+qt_cache_begin "Fetching the source of qt6-base $qt_version"
 mkdir -p "$work/files"
-: >"$log"
-echo "Fetching the source of qt6-base $qt_version into $folder (log: $log)" >&2
-
-# logged WHAT COMMAND [ARG...]: a step, its output in the log.
-logged() {
-    what=$1
-    shift
-    if ! step "$@" >>"$log" 2>&1 9>&-; then
-        tail -n 15 "$log" >&2
-        fail "$what failed; the end of its log is above (all of it: $log)"
-    fi
-}
 
 # A private apt configuration with deb-src entries for the archives this
 # machine already uses, so the machine's own sources stay as they are.
@@ -111,8 +61,5 @@ set -- "$work/files"/qt6-base_*.dsc
 if [ "$#" -ne 1 ] || [ ! -f "$1" ]; then
     fail "apt-get source qt6-base gave no single .dsc; see $log"
 fi
-cd "$cache_root"
-mv "$work/files" "$folder"
-rm -rf "$work"
-touch "$folder/.complete"
-echo "$folder"
+mv "$work/files" "$prefix"
+qt_cache_finish

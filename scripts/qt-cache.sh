@@ -1,27 +1,29 @@
 # shellcheck shell=sh disable=SC2034,SC2154 # repo and builder come from the sourcing script, the rest is for it
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the builders of a cross Qt (scripts/build-qt-windows.sh and
-# scripts/build-qt-wasm.sh) after they set repo (the clone's folder) and
-# builder (their name, which starts their messages). It holds what they
-# share: the cache outside the clone that keeps each Qt once per machine,
-# its lock, the build's log and the source it is built from. Each builder
-# keeps its own options, toolchain and configuring, and names the Qt by a
-# hash of what it is built with.
+# scripts/build-qt-wasm.sh) and by scripts/fetch-qt-source.sh after they set
+# repo (the clone's folder) and builder (their name, which starts their
+# messages). It holds what they share: the cache outside the clone that
+# keeps each Qt, and Qt's source, once per machine, its lock, the log and
+# the source a Qt is built from. Each builder keeps its own options,
+# toolchain and configuring, and names the Qt by a hash of what it is
+# built with.
 #
 #   cache_root           ${XDG_CACHE_HOME:-~/.cache}/quivella, absolute
 #   multiarch            the host's multiarch name, for Qt's host CMake files
 #   fail MESSAGE         ends the script with MESSAGE on standard error
 #   qt_host_version      sets qt_version to the host tools' Qt version (moc,
 #                        rcc, uic), which the cross Qt must be
-#   qt_cache_enter NAME  sets prefix to the Qt NAME in the cache; when it is
+#   qt_cache_enter NAME  sets prefix to the folder NAME in the cache; when it is
 #                        complete, prints it and ends the script, else takes
 #                        the cache's lock of NAME, waiting for another build
 #                        of it, and then does the same
 #   qt_cache_need OPTION TOOL...
 #                        fails naming the first TOOL that is missing and
 #                        scripts/install-deps.sh OPTION, which installs it
-#   qt_cache_begin FOR   sets work and log, empties both, says on standard
-#                        error that Qt is being built FOR ("for Windows");
+#   qt_cache_begin WHAT  sets work and log, empties both, says on standard
+#                        error that WHAT ("Building Qt 6.4.2 for Windows")
+#                        goes into the prefix;
 #                        whatever way the script then ends before
 #                        qt_cache_finish, work and prefix go
 #   logged WHAT COMMAND [ARG...]
@@ -30,8 +32,8 @@
 #   qt_cache_unpack      unpacks Debian's qt6-base source into src in the
 #                        work folder and makes the prefix, with the .dsc
 #                        it came from as prefix/qt6-base.dsc
-#   qt_cache_finish      removes the work folder, marks the Qt complete and
-#                        prints its prefix
+#   qt_cache_finish      removes the work folder, marks the prefix complete
+#                        and prints it
 
 # shellcheck source=scripts/steps.sh
 . "$repo/scripts/steps.sh"
@@ -49,7 +51,8 @@ esac
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
 
 qt_host_version() {
-    host_version=$(dpkg-query -W -f '${Version}' qt6-base-dev-tools)
+    host_version=$(dpkg-query -W -f '${Version}' qt6-base-dev-tools) ||
+        fail "qt6-base-dev-tools is not installed; run scripts/install-deps.sh"
     qt_version=${host_version%%+*}
     qt_version=${qt_version%%-*}
 }
@@ -58,7 +61,7 @@ qt_cache_enter() {
     name=$1
     prefix="$cache_root/$name"
 
-    # A complete Qt is never changed again, so it is used without the lock.
+    # A complete folder is never changed again, so it is used without the lock.
     if [ -f "$prefix/.complete" ]; then
         echo "$prefix"
         exit 0
@@ -70,7 +73,7 @@ qt_cache_enter() {
     # the build has ended.
     lock="$cache_root/$name.lock"
     if ! mkdir -p "$cache_root" 2>/dev/null || ! touch "$lock" 2>/dev/null; then
-        fail "cannot write in $cache_root to build Qt there; make it writable or set XDG_CACHE_HOME to a writable folder"
+        fail "cannot write in $cache_root to keep $name there; make it writable or set XDG_CACHE_HOME to a writable folder"
     fi
     exec 9>"$lock"
     flock 9
@@ -93,12 +96,12 @@ qt_cache_begin() {
     work="$cache_root/$name.work"
     log="$cache_root/$name.log"
     rm -rf "$work" "$prefix"
-    # Whatever way the build ends before it is complete (a failure, Ctrl-C,
-    # kill), its work folder and the half-installed prefix go.
+    # Whatever way the script ends before it is complete (a failure, Ctrl-C,
+    # kill), its work folder and the half-made prefix go.
     trap '[ -f "$prefix/.complete" ] || rm -rf "$work" "$prefix"' EXIT
     mkdir -p "$work"
     : >"$log"
-    echo "Building Qt $qt_version $1 into $prefix (log: $log)" >&2
+    echo "$1 into $prefix (log: $log)" >&2
 }
 
 logged() {
