@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -201,26 +202,14 @@ void DrawCurve(ImageWidget &image, double start, double end, std::int32_t &curve
     if (curveIndex == static_cast<std::int32_t>(CurveColours.size()))
         curveIndex = 0;
 
-    QPainter c(&image.picture());
-    c.setRenderHint(QPainter::Antialiasing, false);
-    c.setPen(QPen(QColor::fromRgb(CurveColours[static_cast<std::size_t>(curveIndex)]), 2));
-
-    CurvePainter curve(c, w, h);
+    // Every point first, then the drawing: a fault at any point ends the
+    // command with nothing of this curve on the picture, so what is shown
+    // and what Copy data lists keep agreeing.
     const double s = stretchMax;
     const double xSpan = static_cast<double>(w - 80);
     const double ySpan = static_cast<double>(h - 80);
-    // Repaint what was drawn even when a fault ends the curve part way.
-    struct Repaint
-    {
-        ImageWidget &image;
-        CurvePainter &curve;
-        ~Repaint()
-        {
-            curve.flush();
-            image.update();
-        }
-    } repaint{image, curve};
-
+    std::vector<PixelPoint> points;
+    points.reserve(times.size());
     for (std::size_t i = 0; i < times.size(); ++i) {
         const double fraction = fp::div(fp::sub(times[i], start), fp::sub(end, start));
         const std::int64_t x = fp::roundToInt64(fp::add(fp::mul(xSpan, fraction), 70.0));
@@ -228,9 +217,20 @@ void DrawCurve(ImageWidget &image, double start, double end, std::int32_t &curve
         std::int64_t y = 0;
         if (__builtin_sub_overflow(m, fp::roundToInt64(scaled), &y))
             throw EInvalidOp();
-        if (i == 0)
-            curve.moveTo({x, y});
-        else
-            curve.lineTo({x, y});
+        points.push_back({x, y});
     }
+
+    QPainter c(&image.picture());
+    c.setRenderHint(QPainter::Antialiasing, false);
+    c.setPen(QPen(QColor::fromRgb(CurveColours[static_cast<std::size_t>(curveIndex)]), 2));
+    CurvePainter curve(c, w, h);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i == 0)
+            curve.moveTo(points[i]);
+        else
+            curve.lineTo(points[i]);
+    }
+    curve.flush();
+    c.end();
+    image.update();
 }

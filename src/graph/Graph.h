@@ -45,7 +45,9 @@ double MaxAbsValue(const TArray &values);
  * next colour after @p curveIndex. The first curve of a series
  * (@p curveIndex -1) sets @p stretchMax, the vertical scale; a curve whose
  * largest absolute stretch exceeds it by more than 0.001 m is refused with
- * the "Drawing error" box, leaving both unchanged.
+ * the "Drawing error" box, leaving both unchanged. Every point is worked out
+ * before any is drawn: a floating-point fault ends the call with nothing of
+ * the curve on the picture, @p curveIndex advanced all the same.
  */
 void DrawCurve(ImageWidget &image, double start, double end, std::int32_t &curveIndex, double &stretchMax,
                const TArray &times, const TArray &stretches);

@@ -248,6 +248,8 @@ private slots:
     void farAwayPoints();
     void rowBeyond64BitsIsInvalid_data();
     void rowBeyond64BitsIsInvalid();
+    void faultAfterDrawablePointsDrawsNothing_data();
+    void faultAfterDrawablePointsDrawsNothing();
     void nanStretch_data();
     void nanStretch();
     void zeroScaleAfterFlatFirstCurve();
@@ -575,6 +577,65 @@ void TestGraph::rowBeyond64BitsIsInvalid()
     QCOMPARE(curveIndex, 1);
     QCOMPARE(stretchMax, 1e-300);
     QCOMPARE(differences(image->picture(), before), QString());
+}
+
+void TestGraph::faultAfterDrawablePointsDrawsNothing_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<double>("stretchMax");
+    QTest::addColumn<TArray>("times");
+    QTest::addColumn<TArray>("stretches");
+
+    // 600 × (1e-5 / 2e-20) is 3e17 px above the axis, a segment the
+    // clipping draws; 1e-3 then lies 3e19 px away, beyond 64 bits.
+    QTest::newRow("row beyond 64 bits after points that fit")
+        << StoredHeight << 1e-20 << TArray{0.0, 5.0, 10.0} << TArray{0.0, 1e-5, 1e-3};
+    QTest::newRow("column beyond 64 bits at the last point")
+        << StoredHeight << 0.1 << TArray{0.0, 5.0, 1e300} << TArray{0.0, 0.05, 0.05};
+    // At H = 592 the stretch span is 512 px: on a 2^-70 scale, -2^-15 maps
+    // to exactly -2^63, which rounds, but M - (-2^63) is past the largest
+    // 64-bit integer.
+    QTest::newRow("row past 64 bits once taken from the axis row")
+        << 592 << std::ldexp(1.0, -70) << TArray{0.0, 5.0, 10.0}
+        << TArray{0.0, std::ldexp(1.0, -20), -std::ldexp(1.0, -15)};
+}
+
+void TestGraph::faultAfterDrawablePointsDrawsNothing()
+{
+    QFETCH(int, height);
+    QFETCH(double, stretchMax);
+    QFETCH(TArray, times);
+    QFETCH(TArray, stretches);
+
+    auto image = makeGraph(StoredWidth, height);
+    DrawAxes(*image);
+    // A blue first curve from +stretchMax to -stretchMax sets the scale.
+    std::int32_t curveIndex = -1;
+    double scale = 0.0;
+    DrawCurve(*image, 0.0, 10.0, curveIndex, scale, {0.0, 10.0}, {stretchMax, -stretchMax});
+    QCOMPARE(scale, stretchMax);
+    const QImage before = image->picture();
+    QVERIFY(pixelsOfColour(before, Blue) > 0);
+
+    bool invalid = false;
+    try {
+        DrawCurve(*image, 0.0, 10.0, curveIndex, scale, times, stretches);
+    } catch (const EInvalidOp &e) {
+        invalid = e.message() == "Invalid floating point operation";
+    }
+    QVERIFY(invalid);
+    QCOMPARE(m_watcher->take().size(), 0);
+    // The fault comes after the red curve took its turn, and none of it is drawn.
+    QCOMPARE(curveIndex, 1);
+    QCOMPARE(scale, stretchMax);
+    QCOMPARE(differences(image->picture(), before), QString());
+
+    // The next curve, on the axis, is lime.
+    const int zeroRow = (height - 40) / 2;
+    DrawCurve(*image, 0.0, 10.0, curveIndex, scale, {0.0, 10.0}, {0.0, 0.0});
+    QCOMPARE(curveIndex, 2);
+    QCOMPARE(colourAt(image->picture(), 570, zeroRow), Lime);
+    QCOMPARE(pixelsOfColour(image->picture(), Red), 0);
 }
 
 void TestGraph::nanStretch_data()
