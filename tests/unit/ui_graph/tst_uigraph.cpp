@@ -6,7 +6,9 @@
 #include "ImageWidget.h"
 #include "Springs.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -18,6 +20,13 @@ namespace {
 
 constexpr QRgb Blue = 0xFF0000FF;
 constexpr QRgb Red = 0xFFFF0000;
+constexpr QRgb Lime = 0xFF00FF00;
+
+// What the user types for one curve: mass, spring constant, initial stretch, graph start and end time.
+using CurveTexts = QStringList;
+
+// The Copy data command's text; the marker when the command is not enabled.
+const QString NothingCopied = QStringLiteral("nothing copied");
 
 const QString UnchangedStretch = QStringLiteral("stretch left alone");
 
@@ -45,11 +54,15 @@ private slots:
     void invalidGraphTimesChangeNothing();
     void clearStartsANewSeries();
     void nanInitialStretch();
+    void faultingCurveDrawsNothing_data();
+    void faultingCurveDrawsNothing();
 
 private:
     void enter(const QString &stretch0, const QString &start = QStringLiteral("0"),
                const QString &end = QStringLiteral("10"));
     QList<BoxRecord> click(QPushButton *button);
+    QList<BoxRecord> draw(const CurveTexts &texts);
+    QString copiedData();
 
     std::unique_ptr<TfSprings> m_window;
     std::unique_ptr<BoxWatcher> m_watcher; // answers each box with OK, never Abort
@@ -91,6 +104,23 @@ QList<BoxRecord> TestUiGraph::click(QPushButton *button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
     return m_watcher->take();
+}
+
+QList<BoxRecord> TestUiGraph::draw(const CurveTexts &texts)
+{
+    m_window->edBlocMass->setText(texts.value(0));
+    m_window->edSpringConstant->setText(texts.value(1));
+    m_window->edSpringStretch0->setText(texts.value(2));
+    m_window->edGraphTimeStart->setText(texts.value(3));
+    m_window->edGraphTimeEnd->setText(texts.value(4));
+    return click(m_window->btDraw);
+}
+
+QString TestUiGraph::copiedData()
+{
+    QGuiApplication::clipboard()->setText(NothingCopied);
+    m_window->mGraphCopyData->trigger();
+    return QGuiApplication::clipboard()->text();
 }
 
 void TestUiGraph::drawPlotsAtTheFirstCurvesScale()
@@ -187,6 +217,79 @@ void TestUiGraph::nanInitialStretch()
     QCOMPARE(m_window->CurveIndex, 0);
     QCOMPARE(m_window->StretchMax, stretchMax);
     QVERIFY(m_window->imDraw->picture() == before);
+}
+
+void TestUiGraph::faultingCurveDrawsNothing_data()
+{
+    QTest::addColumn<QList<CurveTexts>>("before"); // drawn first, in order
+    QTest::addColumn<int>("boxesBefore");          // the boxes those draws showed
+    QTest::addColumn<CurveTexts>("faulting");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("curveIndex");  // after the fault
+    QTest::addColumn<bool>("zeroScale");  // StretchMax 0 afterwards; else as the curves before left it
+    QTest::addColumn<bool>("clearFirst"); // the next curve can only be drawn after Clear
+    QTest::addColumn<CurveTexts>("next");
+    QTest::addColumn<QRgb>("nextColour");
+
+    const CurveTexts tiny = {"1", "1", "1e-20", "0", "10"};
+    // On the 1e-20 scale the first steps of 0.0009 lie within 64 bits, far above the picture; later ones do not.
+    const CurveTexts overflowing = {"1", "1", "0.0009", "0", "10"};
+    const CurveTexts flat = {"1", "4", "0", "0", "10"};
+    const CurveTexts usual = {"1", "4", "0.1", "0", "10"};
+
+    QTest::newRow("row beyond 64 bits part way, on a 1e-20 scale")
+        << QList<CurveTexts>{tiny} << 0 << overflowing << "Invalid floating point operation" << 1 << false << false
+        << tiny << Lime;
+    QTest::newRow("the sixth curve faults: the next is blue")
+        << QList<CurveTexts>{tiny, tiny, tiny, tiny, tiny} << 0 << overflowing << "Invalid floating point operation"
+        << 5 << false << false << tiny << Blue;
+    QTest::newRow("flat first curve: 0 / 0")
+        << QList<CurveTexts>{} << 0 << flat << "Invalid floating point operation" << 0 << true << true << usual << Blue;
+    // A graph start after 0 gives a first stretch other than 0, which the zero scale divides.
+    QTest::newRow("later curve on the zero scale: division by zero")
+        << QList<CurveTexts>{flat} << 1 << CurveTexts{"1", "4", "0.0005", "1", "10"}
+        << "Floating point division by zero" << 1 << true << true << usual << Blue;
+    QTest::newRow("NaN initial stretch in a later curve")
+        << QList<CurveTexts>{usual} << 0 << CurveTexts{"1", "4", "nan", "0", "10"} << "Invalid floating point operation"
+        << 0 << false << false << CurveTexts{"1", "4", "0.05", "0", "10"} << Red;
+}
+
+void TestUiGraph::faultingCurveDrawsNothing()
+{
+    QFETCH(QList<CurveTexts>, before);
+    QFETCH(int, boxesBefore);
+    QFETCH(CurveTexts, faulting);
+    QFETCH(QString, message);
+    QFETCH(int, curveIndex);
+    QFETCH(bool, zeroScale);
+    QFETCH(bool, clearFirst);
+    QFETCH(CurveTexts, next);
+    QFETCH(QRgb, nextColour);
+
+    int boxes = 0;
+    for (const CurveTexts &texts : before)
+        boxes += int(draw(texts).size());
+    QCOMPARE(boxes, boxesBefore);
+    const QImage picture = m_window->imDraw->picture();
+    const QString data = copiedData();
+    QCOMPARE(data == NothingCopied, boxesBefore == int(before.size()));
+    const double stretchMax = m_window->StretchMax;
+
+    const QList<BoxRecord> fault = draw(faulting);
+    QCOMPARE(fault.size(), 1);
+    QVERIFY2(fault[0].text.startsWith(message + QStringLiteral(".\n")), qPrintable(fault[0].text));
+    QCOMPARE(m_window->CurveIndex, curveIndex);
+    QCOMPARE(m_window->StretchMax, zeroScale ? 0.0 : stretchMax);
+    QVERIFY(m_window->imDraw->picture() == picture);
+    QCOMPARE(copiedData(), data);
+
+    if (clearFirst)
+        QCOMPARE(click(m_window->btClear).size(), 0);
+    const QImage beforeNext = m_window->imDraw->picture();
+    QCOMPARE(draw(next).size(), 0);
+    QCOMPARE(pixelsOfColour(beforeNext, nextColour), 0);
+    QVERIFY(pixelsOfColour(m_window->imDraw->picture(), nextColour) > 0);
+    QVERIFY(copiedData() != NothingCopied);
 }
 
 QTEST_MAIN(TestUiGraph)
