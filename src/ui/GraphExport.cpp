@@ -70,6 +70,8 @@ GraphCommands AddGraphCommands(QWidget &window, QWidget &graph, const std::funct
     commands.copyData =
         addCommand(window, "mGraphCopyData", CopyDataText, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
     commands.copyData->setEnabled(false);
+    commands.clear = new QAction(QString::fromUtf8(ClearGraphText), &window);
+    commands.clear->setObjectName(QStringLiteral("mGraphClear"));
 
     graph.setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(&graph, &QWidget::customContextMenuRequested, &window, openMenu);
@@ -100,6 +102,9 @@ void ShowGraphMenu(QMenu *&menu, QWidget &window, const GraphCommands &commands,
         menu = new QMenu(&window);
         menu->setObjectName(QStringLiteral("mGraph"));
         menu->addActions({commands.copy, commands.copyData});
+        // Apart from the commands that copy, as it wipes the graph.
+        menu->addSeparator();
+        menu->addAction(commands.clear);
     }
     // The keyboard can ask more than once for the same menu.
     if (!menu->isVisible())

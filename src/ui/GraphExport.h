@@ -5,7 +5,9 @@
 // (the picture) and Copy data (the numbers of the curves drawn since the
 // last Clear), the same commands on shortcuts that work anywhere in the
 // window, and the keyboard's menu key and Shift+F10 to open the menu.
-// Everything goes to the clipboard; nothing is written to disk.
+// Everything goes to the clipboard; nothing is written to disk. The menu
+// also offers Clear, which the window's tab order leaves out, so that the
+// keyboard reaches it too.
 
 #include <QtGlobal>
 
@@ -33,18 +35,21 @@ inline constexpr const char *PngClipboardFormat = "image/png";
 /** Caption of the context menu's items, as the menu shows them. */
 inline constexpr const char *CopyGraphText = "Copy graph";
 inline constexpr const char *CopyDataText = "Copy data";
+inline constexpr const char *ClearGraphText = "Clear";
 
 /** The commands of the graph's context menu, owned by the window. */
 struct GraphCommands
 {
     QAction *copy = nullptr;     // mGraphCopy
     QAction *copyData = nullptr; // mGraphCopyData
+    QAction *clear = nullptr;    // mGraphClear
 };
 
 /**
  * Gives @p window the commands of the graph's context menu, mGraphCopy
- * (Ctrl+Shift+C) and mGraphCopyData (Ctrl+Shift+D, disabled until a curve
- * is drawn), for the window to bind to its handlers, and the ways to open
+ * (Ctrl+Shift+C), mGraphCopyData (Ctrl+Shift+D, disabled until a curve
+ * is drawn) and mGraphClear (no shortcut, as the Clear button has none),
+ * for the window to bind to its handlers, and the ways to open
  * the menu: a right-click on @p graph, the menu key and Shift+F10. Each
  * calls @p openMenu with the point of @p graph where the menu opens.
  */

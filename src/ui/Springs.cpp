@@ -110,8 +110,10 @@ TfSprings::TfSprings(QWidget *parent)
         AddGraphCommands(*this, *imDraw, [this](const QPoint &pos) { imDrawContextPopup(pos); });
     mGraphCopy = graphCommands.copy;
     mGraphCopyData = graphCommands.copyData;
+    mGraphClear = graphCommands.clear;
     connect(mGraphCopy, &QAction::triggered, this, &TfSprings::mGraphCopyClick);
     connect(mGraphCopyData, &QAction::triggered, this, &TfSprings::mGraphCopyDataClick);
+    connect(mGraphClear, &QAction::triggered, this, &TfSprings::btClearClick);
     readRegionalSettings();
     WatchRegionalSettings(*this, [this] { readRegionalSettings(); });
 
@@ -303,7 +305,9 @@ void TfSprings::btClearClick()
 
 void TfSprings::imDrawContextPopup(const QPoint &pos)
 {
-    RunCommand([this, pos] { ShowGraphMenu(mGraph, *this, {mGraphCopy, mGraphCopyData}, imDraw->mapToGlobal(pos)); });
+    RunCommand([this, pos] {
+        ShowGraphMenu(mGraph, *this, {mGraphCopy, mGraphCopyData, mGraphClear}, imDraw->mapToGlobal(pos));
+    });
 }
 
 void TfSprings::mGraphCopyClick()

@@ -11,7 +11,8 @@
 //    interval and plots the samples (DrawCurve) over the curves already there;
 //  - Clear redraws the empty axes (DrawAxes) and starts a new series;
 //  - the graph's context menu (GraphExport) copies the picture, or the
-//    numbers of the curves drawn since Clear (CurveTable), to the clipboard;
+//    numbers of the curves drawn since Clear (CurveTable), to the clipboard,
+//    and offers Clear to the keyboard;
 //  - the menu ends the program, opens the help document, shows About.
 // The plain routines reach the window through the global fSprings.
 
@@ -66,6 +67,7 @@ public:
     QMenu *mGraph = nullptr; // the graph's context menu, made when first opened
     QAction *mGraphCopy = nullptr;
     QAction *mGraphCopyData = nullptr;
+    QAction *mGraphClear = nullptr; // does what btClear does
 
     // State of the running program.
     std::int32_t CurveIndex = 0; // colour of the last curve drawn; -1: none since start or Clear

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The graph's context menu: how it opens (right-click on the graph, the menu
 // key, Shift+F10, the keyboard's request for a context menu), what Copy graph
-// and Copy data put on the clipboard, and what stays as it was: right-clicks
-// elsewhere and an edit's own Ctrl+C. Built three times, to run under the C
-// locale, de_DE.UTF-8 and fr_FR.UTF-8 (QUIVELLA_TEST_DECIMAL names the
-// decimal symbol the locale must give).
+// and Copy data put on the clipboard, that its Clear does what the button
+// does, and what stays as it was: right-clicks elsewhere and an edit's own
+// Ctrl+C. Built three times, to run under the C locale, de_DE.UTF-8 and
+// fr_FR.UTF-8 (QUIVELLA_TEST_DECIMAL names the decimal symbol the locale
+// must give).
 
 #include "BoxWatcher.h"
 #include "CurveTable.h"
@@ -86,9 +87,13 @@ QList<QStringList> clipboardTable()
 
 enum class Route { RightClick, MenuKey, ShiftF10, KeyboardRequest };
 
+// How Clear is given: its button, or the graph's menu by the mouse or by the keyboard alone.
+enum class ClearBy { Button, MenuByMouse, MenuByShiftF10, MenuByMenuKey };
+
 } // namespace
 
 Q_DECLARE_METATYPE(Route)
+Q_DECLARE_METATYPE(ClearBy)
 
 class TestGraphExport : public QObject
 {
@@ -105,6 +110,8 @@ private Q_SLOTS:
     void copyDataOnlyWithCurves();
     void menuOpens_data();
     void menuOpens();
+    void clearFromMenu_data();
+    void clearFromMenu();
     void rightClickElsewhere_data();
     void rightClickElsewhere();
     void editKeepsItsCopy();
@@ -370,13 +377,17 @@ void TestGraphExport::menuOpens()
     QVERIFY(menu);
     QCOMPARE(QApplication::activePopupWidget(), menu);
     QCOMPARE(menu->pos(), m_window->imDraw->mapToGlobal(at));
+    // The commands that copy, then, apart from them, Clear; a separator shows as "|".
     const QList<QAction *> items = menu->actions();
-    QCOMPARE(items.size(), 2);
-    QCOMPARE(items[0]->text(), QString::fromUtf8(CopyGraphText));
+    QStringList captions;
+    for (const QAction *item : items)
+        captions.append(item->isSeparator() ? QStringLiteral("|") : item->text());
+    QCOMPARE(captions, (QStringList{"Copy graph", "Copy data", "|", "Clear"}));
     QCOMPARE(items[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+C")));
-    QCOMPARE(items[1]->text(), QString::fromUtf8(CopyDataText));
     QCOMPARE(items[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+D")));
-    QVERIFY(items[1]->isEnabled());
+    QCOMPARE(items[3]->shortcut(), QKeySequence());
+    for (const QAction *item : items)
+        QVERIFY2(item->isEnabled() && item->isVisible(), qPrintable(item->text()));
 
     // A second request while it is open opens no second menu.
     pressKeys(Qt::Key_Menu, {});
@@ -390,6 +401,78 @@ void TestGraphExport::menuOpens()
     QVERIFY(!menu->isVisible());
     verifyClipboardImage(shown);
     QCOMPARE(QApplication::focusWidget(), focus);
+}
+
+void TestGraphExport::clearFromMenu_data()
+{
+    QTest::addColumn<ClearBy>("by");
+
+    QTest::newRow("Clear button") << ClearBy::Button;
+    QTest::newRow("menu's Clear, by the mouse") << ClearBy::MenuByMouse;
+    // Up from a menu with no item chosen goes to its last item.
+    QTest::newRow("Shift+F10, Up, Enter") << ClearBy::MenuByShiftF10;
+    QTest::newRow("menu key, Up, Enter") << ClearBy::MenuByMenuKey;
+}
+
+void TestGraphExport::clearFromMenu()
+{
+    QFETCH(ClearBy, by);
+
+    const QImage empty = m_window->imDraw->picture();
+    QCOMPARE(draw(First).size(), 0);
+    QCOMPARE(draw(Second).size(), 0);
+    QCOMPARE(m_window->CurveIndex, 1);
+    const double stretchMax = m_window->StretchMax;
+    QVERIFY(m_window->imDraw->picture() != empty);
+    QLineEdit *focus = m_window->edSpringConstant;
+    focus->setFocus();
+    QTest::mouseMove(m_window->windowHandle(), QPoint(1, 1));
+
+    switch (by) {
+    case ClearBy::Button:
+        QTest::mouseClick(m_window->btClear, Qt::LeftButton);
+        break;
+    case ClearBy::MenuByMouse: {
+        QTest::mouseClick(m_window->windowHandle(), Qt::RightButton, {}, inWindow(m_window->imDraw, {300, 200}));
+        QMenu *menu = m_window->mGraph;
+        QVERIFY(menu);
+        QCOMPARE(QApplication::activePopupWidget(), menu);
+        const QPoint item = menu->actionGeometry(menu->actions().constLast()).center();
+        QTest::mouseMove(menu->windowHandle(), item);
+        QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, item);
+        break;
+    }
+    case ClearBy::MenuByShiftF10:
+    case ClearBy::MenuByMenuKey: {
+        if (by == ClearBy::MenuByShiftF10)
+            pressKeys(Qt::Key_F10, Qt::ShiftModifier);
+        else
+            pressKeys(Qt::Key_Menu, {});
+        QMenu *menu = m_window->mGraph;
+        QVERIFY(menu);
+        QCOMPARE(QApplication::activePopupWidget(), menu);
+        QTest::keyClick(menu, Qt::Key_Up);
+        QCOMPARE(menu->activeAction() ? menu->activeAction()->text() : QString(), QStringLiteral("Clear"));
+        QTest::keyClick(menu, Qt::Key_Return);
+        break;
+    }
+    }
+
+    // What the button does: the empty graph, a new series, no curves to copy.
+    QVERIFY(!QApplication::activePopupWidget());
+    QVERIFY(m_window->imDraw->picture() == empty);
+    QCOMPARE(m_window->CurveIndex, -1);
+    QCOMPARE(m_window->StretchMax, stretchMax);
+    QVERIFY(m_window->DrawnCurves.empty());
+    QVERIFY(!m_window->mGraphCopyData->isEnabled());
+    if (by != ClearBy::Button)
+        QCOMPARE(QApplication::focusWidget(), focus);
+
+    // The next curve starts the new series in blue.
+    QCOMPARE(draw(Second).size(), 0);
+    QCOMPARE(m_window->CurveIndex, 0);
+    QCOMPARE(m_window->DrawnCurves.size(), std::size_t(1));
+    QCOMPARE(m_window->DrawnCurves.front().colourIndex, std::size_t(0));
 }
 
 void TestGraphExport::rightClickElsewhere_data()
