@@ -218,7 +218,8 @@ def check_copies(screen, checks):
 
     click = (origin[0] + 300, origin[1] + 200)
     menu, x, y, width, height = clipboard.open_menu(screen, clipboard.right_click, screen, *click)
-    screen.click(x + width // 2, y + 3 * height // 4)
+    # Copy data is the middle one of the three items, Clear below it.
+    screen.click(x + width // 2, y + height // 2)
     screen.wait_for_window_gone(menu)
     text = poll("the numbers on the clipboard",
                 lambda: (lambda t: t if t and t.startswith("Colour") else None)(screen.clipboard()))

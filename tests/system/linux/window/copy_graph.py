@@ -7,7 +7,8 @@ graph's context menu as a person would: a right-click on the graph, the menu
 key, Shift+F10, and the shortcuts Ctrl+Shift+C and Ctrl+Shift+D with the
 focus in an edit. What reaches the X clipboard is read back with xclip: the
 image as PNG and as BMP, compared pixel for pixel with the screen, and the
-text, whose numbers must be the samples the spring model gives.
+text, whose numbers must be the samples the spring model gives. Last, the
+menu's Clear, chosen with the keyboard alone, empties the graph.
 
 Usage: copy_graph.py <path of quivella>
 Exit code 0: passed, 1: failed (also when no X server can be started).
@@ -37,11 +38,12 @@ def run(session, checks):
     empty_rows = session.picture_rows(empty)
 
     # A right-click on the graph opens its menu where the pointer is; its
-    # first item copies the picture.
+    # first item, in the top third above Copy data and Clear, copies the
+    # picture.
     click = (origin[0] + 300, origin[1] + 200)
     menu, x, y, width, height = open_menu(session, right_click, session, *click)
     checks.check((x, y) == click, "a right-click opens the graph's menu at the pointer", f"it opened at ({x}, {y})")
-    session.click(x + width // 2, y + height // 4)
+    session.click(x + width // 2, y + height // 6)
     session.wait_for_window_gone(menu)
     wait_for_targets(session, "an image on the clipboard", lambda t: "image/png" in t)
     checks.none_of("right-click > Copy graph: the empty graph as PNG and BMP, pixel for pixel",
@@ -90,8 +92,12 @@ def run(session, checks):
     read = session.text_of("edSpringStretch0", "0.05")
     checks.check(read == "0.05", "Ctrl+C in an edit copied the edit's text", f"the clipboard holds {read!r}")
 
-    # After Clear: the empty graph again, and Copy data does nothing.
-    session.press("btClear")
+    # Clear from the keyboard alone: Shift+F10, then Up to the menu's last
+    # item. The empty graph again, and Copy data does nothing.
+    menu, _, _, _, _ = open_menu(session, session.key, "shift+F10")
+    for key in ("Up", "Return"):
+        session.key(key)
+    session.wait_for_window_gone(menu)
     cleared = poll_shot(session, "the graph to be cleared", lambda s: session.picture_rows(s) == empty_rows)
     session.click_control(EDITS["edBlocMass"])
     session.set_clipboard_text("the test's own text")
