@@ -1,5 +1,5 @@
-# Thin wrapper around CMake. `make run` and `make test` install whatever is
-# missing first, so they work on a fresh Debian 12 machine.
+# Thin wrapper around CMake. `make run` and `make test` install whatever they
+# need that is missing first, so they work on a fresh Debian 12 machine.
 
 # A clone whose path make, CMake or rcc cannot take ($(...), ;, a newline
 # and the others scripts/check-path.sh names) is refused before any target
@@ -39,8 +39,12 @@ q = '$(subst ','\'',$(1))'
 
 all: build
 
+# What is missing of what the goals need: building and running for these
+# goals alone, what the tests need as well for any other
+# (scripts/install-deps.sh lists both).
+BUILD_GOALS = all deps configure build run install package clean
 deps:
-	./scripts/install-deps.sh
+	./scripts/install-deps.sh $(if $(filter-out $(BUILD_GOALS),$(or $(MAKECMDGOALS),all)),--test,--build)
 
 configure: deps
 	cmake -S . -B $(call q,$(BUILD_DIR)) -DCMAKE_BUILD_TYPE=$(call q,$(BUILD_TYPE)) \
