@@ -41,7 +41,7 @@ refused() {
     before=$(listing)
     bad=0
     for target in "" $targets; do
-        if output=$(make_in "$clone" $target 2>&1); then
+        if output=$(make_in "$clone" ${target:+"$target"} 2>&1); then
             fail "make ${target:-(default)} in a folder with $2 succeeded: $output"
             bad=1
         elif ! printf '%s\n' "$output" | grep -qF "holds $2,"; then
@@ -69,7 +69,7 @@ refused() {
 refused 'a$(shell touch INJECTED)b' 'the character $'
 # shellcheck disable=SC2016
 refused 'a`touch INJECTED`b' 'the character `'
-for character in '"' '\' ';' '|' '&' '<' '>' '#' '%' '*' '?' '[' ']'; do
+for character in '"' \\ ';' '|' '&' '<' '>' '#' '%' '*' '?' '[' ']'; do
     refused "a${character}b" "the character $character"
 done
 refused "a${newline}b" "a newline"

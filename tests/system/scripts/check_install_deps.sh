@@ -27,12 +27,15 @@ stub() {
     printf '#!/bin/sh\n%s\n' "$2" >"$bin/$1"
     chmod +x "$bin/$1"
 }
+# shellcheck disable=SC2016 # the stand-ins' own scripts
+{
 stub id 'case $1 in -u) echo 4242 ;; *) echo learner ;; esac'
 stub dpkg-query '[ "${MACHINE_HAS:-}" = all ] && printf "ii "'
 stub locale '[ "${MACHINE_HAS:-}" = all ] && printf "C.utf8\nde_DE.utf8\nfr_FR.utf8\nde_CH.utf8\nen_US.utf8\n"; echo C'
 stub apt-cache 'printf "clang\n  Depends: clang-14\n"'
 stub apt-get "echo \"apt-get \$*\" >>'$work/calls'"
 stub localedef "echo \"localedef \$*\" >>'$work/calls'"
+}
 # The one sudo of the rows that have one: it lets no one in without a
 # password, and there is no terminal to ask for one.
 usable_sudo() {
@@ -44,7 +47,7 @@ usable_sudo() {
 run() {
     rm -f "$work/calls"
     status=0
-    output=$(MACHINE_HAS=$2 PATH="$bin" "$bin/sh" "$source/scripts/install-deps.sh" $3 </dev/null 2>&1) || status=$?
+    output=$(MACHINE_HAS=$2 PATH="$bin" "$bin/sh" "$source/scripts/install-deps.sh" "$3" </dev/null 2>&1) || status=$?
     calls=$(cat "$work/calls" 2>/dev/null || true)
 }
 # has WHAT TEXT...: the output must hold every TEXT.
@@ -69,8 +72,9 @@ for sudo in none unusable; do
     [ $sudo = none ] || usable_sudo
 
     run "everything installed" all --test
-    [ $status -eq 0 ] && [ -z "$output" ] && [ -z "$calls" ] ||
+    if [ $status -ne 0 ] || [ -n "$output" ] || [ -n "$calls" ]; then
         fail "sudo $sudo, everything installed: status $status, calls '$calls': $output"
+    fi
 
     what="sudo $sudo, nothing installed, --test"
     run "$what" nothing --test
@@ -89,7 +93,7 @@ for sudo in none unusable; do
     what="sudo $sudo, nothing installed, --build"
     run "$what" nothing --build
     [ $status -ne 0 ] || fail "$what: succeeded: $output"
-    [ -z "$(printf '%s\n' "$calls" | grep -e apt-get -e localedef)" ] || fail "$what: ran as an ordinary user: $calls"
+    ! printf '%s\n' "$calls" | grep -q -e apt-get -e localedef || fail "$what: ran as an ordinary user: $calls"
     has "$what" cmake qt6-base-dev xdg-utils fonts-liberation2
     lacks "$what" lintian xvfb mmdebstrap clang-tidy localedef libreoffice-calc-nogui
     [ $failed -ne 0 ] || echo "ok: sudo $sudo: nothing asked of root with everything installed; one message with the commands otherwise"
