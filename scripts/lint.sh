@@ -9,6 +9,9 @@
 # since it would go unchecked.
 set -eu
 cd "$(dirname "$0")/.."
+# A file's name with non-ASCII letters is written by shellcheck only in a
+# UTF-8 locale; under C it breaks off there.
+export LC_ALL=C.UTF-8
 
 for tool in shellcheck pyflakes3 python3 git; do
     if ! command -v "$tool" >/dev/null 2>&1; then
