@@ -1,5 +1,13 @@
-# Thin wrapper around CMake. `make run` and `make test` install whatever is
-# missing first, so they work on a fresh Debian 12 machine.
+# Thin wrapper around CMake. `make run` and `make test` install whatever they
+# need that is missing first, so they work on a fresh Debian 12 machine.
+
+# A clone whose path make, CMake or rcc cannot take ($(...), ;, a newline
+# and the others scripts/check-path.sh names) is refused before any target
+# runs or writes anything.
+path_problem := $(shell ./scripts/check-path.sh)
+ifneq ($(.SHELLSTATUS),0)
+$(error this clone's path cannot be built in; see the message above)
+endif
 
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -15,8 +23,13 @@ else
 BUILD_DIR ?= build
 endif
 
+# A folder named on make's command line or in the environment is taken as
+# it is written: make would otherwise run a $(...) in it.
+literal = $(foreach v,$(1),$(eval override $(v) := $$(value $(v))))
+$(call literal,BUILD_DIR PREFIX)
+
 # Every path and value that goes into a recipe's command line is quoted with
-# this, so that a clone in any folder (spaces, quotes, semicolons) works:
+# this, so that a clone in a folder with spaces or ' works:
 # $(call q,it's) gives 'it'\''s'.
 q = '$(subst ','\'',$(1))'
 
@@ -26,8 +39,12 @@ q = '$(subst ','\'',$(1))'
 
 all: build
 
+# What is missing of what the goals need: building and running for these
+# goals alone, what the tests need as well for any other
+# (scripts/install-deps.sh lists both).
+BUILD_GOALS = all deps configure build run install package clean
 deps:
-	./scripts/install-deps.sh
+	./scripts/install-deps.sh $(if $(filter-out $(BUILD_GOALS),$(or $(MAKECMDGOALS),all)),--test,--build)
 
 configure: deps
 	cmake -S . -B $(call q,$(BUILD_DIR)) -DCMAKE_BUILD_TYPE=$(call q,$(BUILD_TYPE)) \
@@ -91,6 +108,7 @@ install: build
 # packaging/linux/Debian.cmake says; cpack runs under Debian's usual umask,
 # which the modes in the package's outer archive follow.
 PACKAGE_DIR ?= build-package
+$(call literal,PACKAGE_DIR)
 package: deps
 	cmake -S . -B $(call q,$(PACKAGE_DIR)) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
 		-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON && \
@@ -103,6 +121,7 @@ package: deps
 # SIGN_PKCS12=cert.p12 SIGN_PASSWORD_FILE=file [SIGN_TIMESTAMP_URL=url]
 # signs the program and the installers; without them nothing is signed.
 WINDOWS_BUILD_DIR ?= build-windows
+$(call literal,WINDOWS_BUILD_DIR)
 # A file named relative to the folder make runs in, as an absolute path.
 from_here = $(if $(1),$(if $(filter /%,$(1)),$(1),$(CURDIR)/$(1)))
 # What the Windows and the browser builds take from a native build: the
@@ -139,6 +158,7 @@ bench-windows: windows
 # names the stand-in kept with the installed Qt. As for Windows, a build
 # folder configured with another Qt for WebAssembly is configured afresh.
 WEB_BUILD_DIR ?= build-web
+$(call literal,WEB_BUILD_DIR)
 WEB_ON_DEBIAN13 = ./scripts/on-debian13.sh $(call q,$(BUILD_DIR)/debian13) make \
 	WEB_BUILD_DIR=$(call q,$(WEB_BUILD_DIR)) JOBS=$(call q,$(JOBS)) WERROR=$(call q,$(WERROR))
 web:

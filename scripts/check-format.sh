@@ -1,7 +1,7 @@
 #!/bin/sh
-# Fails when a tracked C++ file differs from what clang-format makes of it
-# with the project's .clang-format. Prints the offending places.
-#   scripts/check-format.sh           check every tracked *.h and *.cpp
+# Fails when a C++ file differs from what clang-format makes of it with the
+# project's .clang-format. Prints the offending places.
+#   scripts/check-format.sh           check every C++ file of the working tree
 #   scripts/check-format.sh FILE...   check only these files
 set -eu
 cd "$(dirname "$0")/.."
@@ -20,20 +20,19 @@ if [ -z "$clang_format" ]; then
     exit 2
 fi
 
+# The files, each ended by a NUL: those given, or every C++ file of the
+# working tree that git tracks or would not ignore, of any name
+# (scripts/source_files.py).
+list="${TMPDIR:-/tmp}/quivella-format.$$"
+trap 'rm -f "$list"' EXIT
 if [ "$#" -gt 0 ]; then
-    files=$(printf '%s\n' "$@")
+    printf '%s\0' "$@" >"$list"
 else
-    files=$(git ls-files -- '*.h' '*.cpp')
+    python3 scripts/source_files.py cpp >"$list"
 fi
 
 status=0
-for f in $files; do
-    # A tracked file deleted in the working tree has nothing to check.
-    [ -f "$f" ] || continue
-    if ! "$clang_format" --dry-run -Werror --style=file "$f"; then
-        status=1
-    fi
-done
+xargs -0 -r "$clang_format" --dry-run -Werror --style=file <"$list" || status=1
 if [ "$status" -ne 0 ]; then
     echo "check-format.sh: the files above differ from .clang-format; run $clang_format -i on them" >&2
 fi

@@ -1,13 +1,26 @@
 #!/bin/sh
-# Installs the Debian packages Quivella needs to build, test and run.
-# Only missing packages are installed, so a second run does nothing.
-# With --windows it adds what the Windows cross-build and its tests under
-# Wine need; with --doc-fonts it installs only the help document's faces.
-# With --web it installs only what the browser build and its tests need:
-# the native build of the tools it runs, emscripten and Node (Debian 13).
+# Usage: scripts/install-deps.sh [--build | --test | --windows | --web | --doc-fonts]
+#
+# Installs the Debian packages, and generates the locales, that Quivella
+# needs; only what is missing, so a second run does nothing and needs no
+# root. The lists below are the one place that names them.
+#   --build      what building the program and running it need (make run,
+#                make build, make package)
+#   --test       that and what the tests, benchmarks and checks need besides
+#                (make test; the default)
+#   --windows    that and what the Windows cross-build and its tests under
+#                Wine need
+#   --web        only what the browser build and its tests need: the native
+#                build of the tools it runs, emscripten and Node (Debian 13)
+#   --doc-fonts  only the help document's faces
+# Root installs them itself, anyone else with sudo. Without sudo, or where
+# sudo cannot be used, it installs nothing and lists what is missing and
+# the commands to run as root.
 set -eu
 
-# What a build of the program and its tools needs.
+# What a build of the program and its tools needs, and running it: Help
+# opens the help document with xdg-open (xdg-utils). make package finds the
+# package's libraries with dpkg-shlibdeps (dpkg-dev) and file.
 build_packages="
 cmake
 g++
@@ -19,13 +32,16 @@ qt6-base-dev-tools
 libgl-dev
 fontconfig
 dpkg-dev
+file
+xdg-utils
 "
 
 # What the tests, benchmarks and checks need besides. libfast-float-dev is
 # the reading of numbers that the browser build's model uses, which
 # tst_decimalfromchars and the fuzzer hold against the standard library's.
+# The tests of the Debian roots mount (mount), even on a minimal machine.
 packages="
-file
+mount
 locales
 xvfb
 xdotool
@@ -95,24 +111,17 @@ xdotool
 imagemagick
 "
 
-if [ "$(id -u)" -eq 0 ]; then
-    as_root=""
-else
-    as_root="sudo"
-fi
+uid=$(id -u)
 
 # The tests run the program under regional settings with a comma and with
 # other grouping symbols, so the C library must really have those locales;
 # LibreOffice reads the copied numbers under German and American ones. The
 # Windows tests run Wine under en_US.UTF-8: without that locale Wine cannot
 # start a program from a folder whose name has non-ASCII letters.
-generate_locales() {
-    for name in de_DE fr_FR de_CH en_US; do
-        if ! locale -a 2>/dev/null | grep -qx "$name.utf8"; then
-            echo "Generating the locale $name.UTF-8"
-            $as_root localedef -i "$name" -f UTF-8 "$name.UTF-8"
-        fi
-    done
+locale_names="de_DE fr_FR de_CH en_US"
+
+installed() {
+    [ "$(dpkg-query -W -f '${db:Status-Abbrev}' "$1" 2>/dev/null)" = "ii " ]
 }
 
 lists_fetched() {
@@ -125,48 +134,108 @@ lists_fetched() {
     return 1
 }
 
-install_missing() {
-    missing=""
-    for p in "$@"; do
-        if ! dpkg -s "$p" >/dev/null 2>&1; then
-            missing="$missing $p"
-        fi
-    done
+# The sanitizer and libFuzzer runtimes come in a package named after clang's
+# major version: the one that matches the clang this release installs.
+clang_runtime() {
+    if command -v clang >/dev/null 2>&1; then
+        version=$(clang -dumpversion | cut -d. -f1)
+    else
+        version=$(apt-cache depends clang 2>/dev/null | sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -n 1)
+    fi
+    [ -z "$version" ] || echo "libclang-rt-$version-dev"
+}
 
-    [ -z "$missing" ] && return 0
+set -- "${1:---test}"
+case $1 in
+--build) wanted="$build_packages $doc_font_packages" locales= ;;
+--test) wanted="$build_packages $packages $doc_font_packages $(clang_runtime)" locales=$locale_names ;;
+--windows) wanted="$build_packages $packages $doc_font_packages $(clang_runtime) $windows_packages" locales=$locale_names ;;
+--web) wanted="$build_packages $doc_font_packages $web_packages" locales= ;;
+--doc-fonts) wanted=$doc_font_packages locales= ;;
+*)
+    echo "usage: $0 [--build | --test | --windows | --web | --doc-fonts]" >&2
+    exit 2
+    ;;
+esac
 
+missing=
+for p in $wanted; do
+    case " $missing " in
+    *" $p "*) continue ;;
+    esac
+    installed "$p" || missing="${missing:+$missing }$p"
+done
+missing_locales=
+for name in $locales; do
+    if ! locale -a 2>/dev/null | grep -qx "$name.utf8"; then
+        missing_locales="${missing_locales:+$missing_locales }$name"
+    fi
+done
+[ -n "$missing$missing_locales" ] || exit 0
+
+# What is missing, and the commands that install it, for one message.
+commands=
+if [ -n "$missing" ]; then
+    commands="    apt-get update
+    apt-get install --no-install-recommends $missing
+"
+fi
+for name in $missing_locales; do
+    commands="$commands    localedef -i $name -f UTF-8 $name.UTF-8
+"
+done
+cannot() {
+    {
+        echo "install-deps.sh: Debian packages or locales that this needs are missing, and installing them needs root, but $1; nothing was installed. Run these as root (su -, or sudo), then this again:"
+        printf '%s' "$commands"
+    } >&2
+    exit 1
+}
+
+# Root installs; anyone else through sudo, when it is there and lets them.
+# sudo asks for a password only on a terminal.
+if [ "$uid" -eq 0 ]; then
+    as_root=
+elif ! command -v sudo >/dev/null 2>&1; then
+    cannot "sudo is not installed"
+elif sudo -n true 2>/dev/null; then
+    as_root=sudo
+elif [ -t 0 ] && sudo -v; then
+    as_root=sudo
+else
+    cannot "sudo cannot be used here (no terminal to ask for a password, or $(id -un 2>/dev/null || echo "$uid") may not use it)"
+fi
+
+# apt_install PACKAGE...; sudo passes on no environment of the caller's.
+apt_install() {
+    if ! $as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "$@"; then
+        # Lists can be stale on a machine that was kept; refresh once and retry.
+        $as_root apt-get update
+        $as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "$@"
+    fi
+}
+
+if [ -n "$missing" ]; then
     # A fresh machine may have never fetched the package lists.
     if ! lists_fetched; then
         $as_root apt-get update
     fi
-
-    echo "Installing:$missing"
-    # shellcheck disable=SC2086
-    if ! DEBIAN_FRONTEND=noninteractive $as_root apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends $missing; then
-        # Lists can be stale on a machine that was kept; refresh once and retry.
-        $as_root apt-get update
-        # shellcheck disable=SC2086
-        DEBIAN_FRONTEND=noninteractive $as_root apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends $missing
+    echo "Installing: $missing"
+    # shellcheck disable=SC2086 # one argument a package
+    apt_install $missing
+fi
+# A machine that had no package lists could not tell which clang's runtime
+# it needs before installing clang.
+case $1 in
+--test | --windows)
+    runtime=$(clang_runtime)
+    if [ -n "$runtime" ] && ! installed "$runtime"; then
+        echo "Installing: $runtime"
+        apt_install "$runtime"
     fi
-}
-
-if [ "${1:-}" = "--doc-fonts" ]; then
-    # shellcheck disable=SC2086
-    install_missing $doc_font_packages
-    exit 0
-fi
-if [ "${1:-}" = "--web" ]; then
-    # shellcheck disable=SC2086
-    install_missing $build_packages $doc_font_packages $web_packages
-    exit 0
-fi
-# shellcheck disable=SC2086
-install_missing $build_packages $packages $doc_font_packages
-# The sanitizer and libFuzzer runtimes come in a package named after clang's
-# major version: the one that matches the clang this release installs.
-install_missing "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
-if [ "${1:-}" = "--windows" ]; then
-    # shellcheck disable=SC2086
-    install_missing $windows_packages
-fi
-generate_locales
+    ;;
+esac
+for name in $missing_locales; do
+    echo "Generating the locale $name.UTF-8"
+    $as_root localedef -i "$name" -f UTF-8 "$name.UTF-8"
+done

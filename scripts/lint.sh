@@ -1,44 +1,46 @@
 #!/bin/sh
-# Fails when a tracked shell script has anything shellcheck reports, or a
-# tracked Python file anything pyflakes reports. Scripts are known by their
-# extension, *.sh or *.py; .ci/run, named as CI services expect it, is the
-# one shell script without. A tracked executable of any other name fails as
-# well, since it would go unchecked.
+# Fails when a shell script of the working tree has anything shellcheck
+# reports, a script that one hands to a shell as text (sh -c '...') as
+# well, or a Python file anything pyflakes reports. The files are those git
+# tracks and those it does not but would not ignore, of any name; scripts
+# are known by their extension (*.sh, *.py) or by their first line, whatever
+# its form (#!/bin/dash, #! /bin/sh, #!/usr/bin/env -S sh, ...;
+# scripts/source_files.py). An executable that is neither fails as well,
+# since it would go unchecked.
 set -eu
 cd "$(dirname "$0")/.."
+# A file's name with non-ASCII letters is written by shellcheck only in a
+# UTF-8 locale; under C it breaks off there.
+export LC_ALL=C.UTF-8
 
-for tool in shellcheck pyflakes3; do
+for tool in shellcheck pyflakes3 python3 git; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "lint.sh: $tool not found (run scripts/install-deps.sh)" >&2
         exit 2
     fi
 done
-
-# tracked PATHSPEC...: the tracked files that match and are there, one a line.
-tracked() {
-    git -c core.quotePath=off ls-files -- "$@" | while IFS= read -r f; do
-        if [ -f "$f" ]; then
-            printf '%s\n' "$f"
-        fi
-    done
+git rev-parse --is-inside-work-tree >/dev/null 2>&1 || {
+    echo "lint.sh: $(pwd) is no git working tree, which tells the files to check" >&2
+    exit 2
 }
-# check LIST COMMAND [ARG...]: COMMAND on the files of LIST, one a line, so
-# that paths with blanks stay whole.
-check() {
-    list=$1
-    shift
-    [ -z "$list" ] || printf '%s\n' "$list" | tr '\n' '\0' | xargs -0 "$@"
+
+# files KIND: the files of KIND, each ended by a NUL. The list is made
+# first, so that a failure to make it fails the check.
+list="${TMPDIR:-/tmp}/quivella-lint.$$"
+trap 'rm -f "$list"' EXIT
+files() {
+    python3 scripts/source_files.py "$1" >"$list"
 }
 
 status=0
-check "$(tracked '*.sh' .ci/run)" shellcheck --external-sources || status=1
-check "$(tracked '*.py')" pyflakes3 || status=1
-
-tab=$(printf '\t')
-unnamed=$(git -c core.quotePath=off ls-files -s | sed -n "s/^100755 [0-9a-f]* [0-9]*$tab//p" |
-    grep -v -x -e '.*\.sh' -e '.*\.py' -e '\.ci/run' || true)
-if [ -n "$unnamed" ]; then
-    printf '%s\n' "$unnamed" | sed 's/^/lint.sh: no .sh or .py, so not checked: /' >&2
+files shell
+xargs -0 -r shellcheck --external-sources <"$list" || status=1
+xargs -0 -r python3 scripts/shell_bodies.py <"$list" || status=1
+files python
+xargs -0 -r pyflakes3 <"$list" || status=1
+files unchecked
+if [ -s "$list" ]; then
+    tr '\0' '\n' <"$list" | sed 's/^/lint.sh: neither a shell script nor Python, so not checked: /' >&2
     status=1
 fi
 if [ "$status" -ne 0 ]; then

@@ -18,6 +18,7 @@ if [ $# -lt 2 ]; then
     exit 2
 fi
 here=$(cd "$(dirname "$0")/.." && pwd)
+"$here/scripts/check-path.sh" "$1"
 # shellcheck source=/dev/null
 release=$(. /etc/os-release && echo "${VERSION_ID:-0}")
 case $release in

@@ -48,6 +48,8 @@ case $cache_root in
 /*) ;;
 *) cache_root="$PWD/$cache_root" ;;
 esac
+# Qt is configured and built in the cache, by CMake, as the clone is.
+"$repo/scripts/check-path.sh" "$cache_root"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
 
 qt_host_version() {

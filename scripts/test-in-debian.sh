@@ -17,6 +17,7 @@ if [ $# -ne 2 ]; then
     exit 2
 fi
 here=$(cd "$(dirname "$0")/.." && pwd)
+"$here/scripts/check-path.sh" "$2"
 [ "$(id -u)" -eq 0 ] || exec "$here/scripts/as-root.sh" "$here/scripts/test-in-debian.sh" "$@"
 suite=$1
 dir=$2

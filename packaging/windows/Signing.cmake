@@ -67,11 +67,12 @@ endfunction()
 
 # makensis runs these through the shell, with %1 the file to sign: every
 # path stands in double quotes, inside which the shell would still read
-# these characters.
+# these characters. The whole command stands in NSIS's back quotes, as a
+# path may hold a ' (none holds a `, which the shell would read too).
 foreach(path IN ITEMS ${CMAKE_COMMAND} ${QUIVELLA_SIGN_SCRIPT})
     if(path MATCHES "[\"$`\\\\]")
         message(FATAL_ERROR "makensis cannot run the signing with ${path}: its path holds one of \" $ ` \\")
     endif()
 endforeach()
 set(sign "\"${CMAKE_COMMAND}\" \"-DQUIVELLA_SIGN_FILE=%1\" -P \"${QUIVELLA_SIGN_SCRIPT}\"")
-set(QUIVELLA_NSIS_SIGNING "!uninstfinalize '${sign}' = 0\n!finalize '${sign}' = 0")
+set(QUIVELLA_NSIS_SIGNING "!uninstfinalize `${sign}` = 0\n!finalize `${sign}` = 0")

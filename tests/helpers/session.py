@@ -348,13 +348,18 @@ class Session:
                 log(f"(no picture of the screen: {error})")
 
     def stop(self):
+        # Xvfb is asked to end (TERM), and waited for, so that it removes its
+        # display's socket and lock file, which a KILL leaves behind.
         for process in (self.app, self.xvfb):
             if process is not None and process.poll() is None:
-                process.kill()
+                if process is self.xvfb:
+                    process.terminate()
+                else:
+                    process.kill()
                 try:
                     process.wait(timeout=5)
                 except subprocess.TimeoutExpired:
-                    pass
+                    process.kill()
         shutil.rmtree(self.temp, ignore_errors=True)
 
 

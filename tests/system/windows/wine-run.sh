@@ -27,8 +27,11 @@ C | C.* | POSIX) ;;
 esac
 export WINEPREFIX
 export WINEDEBUG="${WINEDEBUG:--all}"
-# No Mono or Gecko download prompts; nothing here needs them.
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# No Mono or Gecko download prompts; nothing here needs them. Wine's menu
+# builder stays off, whatever the caller sets: it would write the icons and
+# menu entries of the shortcuts that the installers make into the user's
+# ~/.local/share, outside the build.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=};winemenubuilder.exe=d"
 # Qt writes its messages and test reports to the standard streams rather
 # than to the debugger, which Wine has no console window to tell apart.
 export QT_FORCE_STDERR_LOGGING=1

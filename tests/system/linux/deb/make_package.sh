@@ -11,8 +11,10 @@ folder=$2
 mkdir -p "$folder"
 rm -f "$folder"/quivella_*.deb "$folder/quivella.deb"
 # Called from a make, CTest hands on its job server settings, which mean
-# nothing to this make.
-env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -C "$source" package PACKAGE_DIR="$folder"
+# nothing to this make. The folder goes in the environment, which the
+# Makefile takes as it is written: on make's command line a $(...) in the
+# path would be run.
+env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL PACKAGE_DIR="$folder" make -C "$source" package
 set -- "$folder"/quivella_*.deb
 if [ $# -ne 1 ] || [ ! -f "$1" ]; then
     echo "FAIL: make package made $# packages in $folder: $*"
