@@ -17,6 +17,7 @@ pkg-config
 qt6-base-dev
 qt6-base-dev-tools
 libgl-dev
+libxcb1-dev
 fontconfig
 dpkg-dev
 "

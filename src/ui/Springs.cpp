@@ -10,6 +10,7 @@
 #include "ReadParameters.h"
 #include "RegionalSettings.h"
 #include "SpringsLayout.h"
+#include "WindowFrame.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 TfSprings *fSprings = nullptr;
 
@@ -126,12 +128,29 @@ TfSprings::TfSprings(QWidget *parent)
     // On a screen too small for the window at its density (a laptop at 150 %)
     // the bottom row, Draw among it, would lie below the screen's edge. The
     // frame the platform puts around the window counts, so its native window
-    // is made now rather than when it is first shown.
+    // is made now rather than when it is first shown. It is the screen the
+    // window opens on, at its place, that it has to fit.
+    m_density = density;
     if (screen) {
         winId();
-        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-        FitToScreen(*this, *client, density, screen->availableGeometry(), frame);
+        QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        // Qt on X11 learns the frame only once the window is mapped.
+        if (const std::optional<QMargins> asked = AskWindowManagerForFrame(*this))
+            frame = *asked;
+        m_framePos = pos();
+        m_density = FitToScreen(*this, *client, density, this->screen()->availableGeometry(), frame, m_framePos);
+        // A window manager that told nothing, or told another frame than the
+        // one it drew: the window moves onto the screen once it is framed.
+        WhenFramedOtherwise(*this, frame, [this](const QMargins &drawn) { fitFramed(drawn); });
     }
+    fitGraphToImage();
+}
+
+void TfSprings::fitFramed(const QMargins &frame)
+{
+    // From the place the window was first fitted from, not from where it is
+    // now: a window manager may move it on its way to the screen.
+    m_density = FitToScreen(*this, *centralWidget(), m_density, screen()->availableGeometry(), frame, m_framePos);
     fitGraphToImage();
 }
 
