@@ -24,7 +24,9 @@ dpkg-dev
 
 # What the tests, benchmarks and checks need besides. libfast-float-dev is
 # the reading of numbers that the browser build's model uses, which
-# tst_decimalfromchars and the fuzzer hold against the standard library's.
+# tst_decimalfromchars and the fuzzer hold against the standard library's;
+# openbox is the window manager that puts a title bar on the window in the
+# end-to-end test of its placement.
 packages="
 file
 locales
@@ -32,6 +34,7 @@ xvfb
 xdotool
 xclip
 x11-utils
+openbox
 imagemagick
 poppler-utils
 desktop-file-utils
