@@ -13,6 +13,7 @@
 #include "WindowFrame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
@@ -23,8 +24,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleFactory>
+#include <QStyleOptionMenuItem>
 #include <QUrl>
 #include <QWindow>
 
@@ -74,6 +78,29 @@ private:
     std::function<void()> m_pressed;
 };
 
+// Fusion highlights a menu title only while its menu is open, so after F10
+// or Alt alone nothing would show which title is selected. While the menu
+// bar has the keys, its selected title is drawn as with its menu open.
+class SelectedMenuTitleStyle final : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+        if (element == CE_MenuBarItem && item && widget && widget->hasFocus() && (item->state & State_Selected) &&
+            !(item->state & State_Sunken)) {
+            QStyleOptionMenuItem selected(*item);
+            selected.state |= State_Sunken;
+            QProxyStyle::drawControl(element, &selected, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
 // Shows the model's results in the window's three read-only edits.
 class ResultEdits final : public ResultDisplay
 {
@@ -108,6 +135,13 @@ TfSprings::TfSprings(QWidget *parent)
     ApplyStoredLayout(*this, *client);
     bindControls();
     connectHandlers();
+    // Windows' styles show the selected title themselves.
+    const QString styleName = QApplication::style()->name();
+    if (styleName.compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0) {
+        auto *style = new SelectedMenuTitleStyle(QStyleFactory::create(styleName));
+        style->setParent(mMenu);
+        mMenu->setStyle(style);
+    }
     const GraphCommands graphCommands =
         AddGraphCommands(*this, *imDraw, [this](const QPoint &pos) { imDrawContextPopup(pos); });
     mGraphCopy = graphCommands.copy;

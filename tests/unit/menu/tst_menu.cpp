@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The menu: About shows its box, Help hands the desktop the document of the
 // working folder and shows nothing itself, Exit and closing the window end
-// the program with exit code 0. Also the window icon's images.
+// the program with exit code 0; F10 and Alt show the menu title they
+// select. Also the window icon's images.
 
 #include "BoxWatcher.h"
 #include "MainIcon.h"
@@ -12,10 +13,15 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -54,6 +60,31 @@ QList<QWidget *> visibleTopLevels()
     return visible;
 }
 
+// The share of a rectangle's pixels in one colour.
+double shareOf(const QImage &image, const QRect &rect, const QColor &colour)
+{
+    int matching = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            matching += image.pixelColor(x, y).rgb() == colour.rgb();
+    }
+    return static_cast<double>(matching) / (rect.width() * rect.height());
+}
+
+enum class SelectKey { F10, Alt };
+
+// What a keyboard sends: the Alt key reports the Alt modifier while it is
+// down and not on its release.
+void pressAndRelease(QWindow *window, SelectKey key)
+{
+    if (key == SelectKey::F10) {
+        QTest::sendKeyEvent(QTest::Click, window, Qt::Key_F10, QString(), Qt::NoModifier);
+    } else {
+        QTest::sendKeyEvent(QTest::Press, window, Qt::Key_Alt, QString(), Qt::AltModifier);
+        QTest::sendKeyEvent(QTest::Release, window, Qt::Key_Alt, QString(), Qt::NoModifier);
+    }
+}
+
 bool touch(const QString &path)
 {
     QFile file(path);
@@ -75,6 +106,8 @@ private Q_SLOTS:
     void helpAsksTheDesktopForTheDocumentOfTheWorkingFolder();
     void exitAndClosingEndTheProgram_data();
     void exitAndClosingEndTheProgram();
+    void keyboardSelectionHighlightsTheTitle_data();
+    void keyboardSelectionHighlightsTheTitle();
     void windowIconHasEverySize();
 
 private:
@@ -203,6 +236,45 @@ void TestMenu::exitAndClosingEndTheProgram()
     // No question asked, and the program ended because its event loop returned.
     QCOMPARE(helper.readAllStandardOutput().trimmed(), QByteArray("event loop returned"));
     QCOMPARE(helper.exitCode(), 0);
+}
+
+void TestMenu::keyboardSelectionHighlightsTheTitle_data()
+{
+    QTest::addColumn<SelectKey>("key");
+    QTest::newRow("F10") << SelectKey::F10;
+    QTest::newRow("Alt alone") << SelectKey::Alt;
+}
+
+void TestMenu::keyboardSelectionHighlightsTheTitle()
+{
+    QFETCH(SelectKey, key);
+    // The style Qt gives a Linux desktop and the browser.
+    QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    QMenuBar *bar = m_window->mMenu;
+    QTest::mouseClick(m_window->edBlocMass, Qt::LeftButton);
+    const QImage unselected = bar->grab().toImage();
+    const qreal ratio = unselected.devicePixelRatio();
+    const auto pixels = [ratio](const QRect &rect) {
+        return QRect((QRectF(rect).topLeft() * ratio).toPoint(), (QSizeF(rect.size()) * ratio).toSize());
+    };
+    const QRect file = pixels(bar->actionGeometry(m_window->mFile->menuAction()));
+    const QRect help = pixels(bar->actionGeometry(m_window->mHelp->menuAction()));
+    const QColor highlight = bar->palette().color(QPalette::Highlight);
+    QCOMPARE(shareOf(unselected, file, highlight), 0.0);
+
+    pressAndRelease(m_window->windowHandle(), key);
+    QCOMPARE(bar->activeAction(), m_window->mFile->menuAction());
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    const QImage selected = bar->grab().toImage();
+    // The title's area takes the highlight, the text aside; Help stays as it was.
+    const double share = shareOf(selected, file, highlight);
+    QVERIFY2(share > 0.5, qPrintable(QStringLiteral("%1 of File's title in the highlight colour").arg(share)));
+    QCOMPARE(selected.copy(help), unselected.copy(help));
+
+    // The same key leaves the menu bar, which looks as before.
+    pressAndRelease(m_window->windowHandle(), key);
+    QCOMPARE(bar->activeAction(), nullptr);
+    QCOMPARE(bar->grab().toImage(), unselected);
 }
 
 void TestMenu::windowIconHasEverySize()
