@@ -7,7 +7,9 @@ openbox managing it, the program started at the same density. The frame
 openbox draws (the top-level window it put the program's window in, title
 bar included) must lie wholly on the screen, so that the title bar can be
 taken with the mouse; where the window fits at its stored place, the frame
-stays there.
+stays there. On the large screen F10 and Alt alone select the menu bar, and
+its File title is then drawn in Fusion's highlight colour until the same key
+leaves the bar again.
 
 Usage: window_manager.py <path of quivella>
 Exit code 0: passed, 1: failed (also when no X server or openbox can be started).
@@ -19,15 +21,23 @@ import sys
 
 from report import run_test
 from session import Failure, Session, log, poll
-from stored_layout import WINDOW_POS
+from stored_layout import CLIENT_SIZE, DESIGN_DPI, WINDOW_POS
 
-# Name, screen size, density, whether the window keeps its stored place.
+# Name, screen size, density, whether the window keeps its stored place
+# (and is laid out at the screen's density), whether the menu keys are tried.
 SCREENS = [
-    ("1280x720 at 120 dpi", (1280, 720), 120, False),
-    ("1280x720 at 144 dpi", (1280, 720), 144, False),
-    ("1366x768 at 120 dpi", (1366, 768), 120, False),
-    ("1920x1080 at 96 dpi", (1920, 1080), 96, True),
+    ("1280x720 at 120 dpi", (1280, 720), 120, False, False),
+    ("1280x720 at 144 dpi", (1280, 720), 144, False, False),
+    ("1366x768 at 120 dpi", (1366, 768), 120, False, False),
+    ("1920x1080 at 96 dpi", (1920, 1080), 96, True, True),
 ]
+
+# The colour Qt's Fusion style highlights with: the style Qt picks on a
+# Linux desktop that names none.
+FUSION_HIGHLIGHT = (48, 140, 198)
+
+# xdotool's names of the keys that select the menu bar.
+MENU_KEYS = [("F10", "F10"), ("Alt alone", "alt")]
 
 
 def window_info(session, window, *options):
@@ -62,7 +72,50 @@ def frame_window(session, window):
         window = frame = int(parent.group(1), 16)
 
 
-def check_screen(program, checks, name, size, dpi, keeps_place):
+def check_menu_keys(session, checks, name, main, client, dpi):
+    """F10 and Alt alone highlight the File title in the menu bar; the same key again leaves the bar."""
+    poll("the window to have the keyboard focus",
+         lambda: session.x("xdotool", "getwindowfocus", check=False).stdout.strip() == str(main).encode())
+    left, top, width, height = client
+    bar_height = height - round(CLIENT_SIZE[1] * dpi / DESIGN_DPI)
+    # File is the first title, well within the bar's first tenth.
+    area = (left, top, width // 10, bar_height)
+
+    def highlighted(shot):
+        return sum(colour == FUSION_HIGHLIGHT for row in shot.rows(*area)
+                   for colour in zip(row[0::3], row[1::3], row[2::3]))
+
+    unselected = session.screenshot()
+    checks.check(highlighted(unselected) == 0, f"{name}: no menu title is highlighted at start",
+                 f"{highlighted(unselected)} pixels in the highlight colour")
+    for key_name, key in MENU_KEYS:
+        seen = [0]
+
+        def title_highlighted():
+            seen[0] = highlighted(session.screenshot())
+            return seen[0] > 100
+
+        session.key(key)
+        checks.check(comes_true(f"the File title to be highlighted after {key_name}", title_highlighted),
+                     f"{name}: {key_name} highlights the File title",
+                     f"{seen[0]} pixels of it in the highlight colour")
+        session.key(key)
+        checks.check(comes_true(f"the menu bar to look as at start after {key_name} again",
+                                lambda: session.screenshot().rows(*area) == unselected.rows(*area)),
+                     f"{name}: {key_name} again leaves the menu bar as it was")
+
+
+def comes_true(what, condition):
+    """Whether condition() holds within the usual time."""
+    try:
+        poll(what, condition)
+        return True
+    except Failure as error:
+        log(str(error))
+        return False
+
+
+def check_screen(program, checks, name, size, dpi, keeps_place, menu_keys):
     session = Session(program)
     session.screen_size = f"{size[0]}x{size[1]}x24"
     session.dpi = dpi
@@ -92,6 +145,8 @@ def check_screen(program, checks, name, size, dpi, keeps_place):
         if keeps_place:
             checks.check((left, top) == WINDOW_POS, f"{name}: the frame stays at the stored place {WINDOW_POS}",
                          f"it is at ({left}, {top})")
+        if menu_keys:
+            check_menu_keys(session, checks, name, main, client, dpi)
     except Failure:
         session.report_failure()
         raise
@@ -100,8 +155,8 @@ def check_screen(program, checks, name, size, dpi, keeps_place):
 
 
 def run(program, checks):
-    for name, size, dpi, keeps_place in SCREENS:
-        check_screen(program, checks, name, size, dpi, keeps_place)
+    for row in SCREENS:
+        check_screen(program, checks, *row)
 
 
 def main():
