@@ -17,7 +17,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -72,6 +74,10 @@ double shareOf(const QImage &image, const QRect &rect, const QColor &colour)
 }
 
 enum class SelectKey { F10, Alt };
+
+// How a style shows the selected title: in the highlight colour, or marked
+// in another way of its own.
+enum class SelectedLook { Highlighted, Marked };
 
 // What a keyboard sends: the Alt key reports the Alt modifier while it is
 // down and not on its release.
@@ -240,16 +246,36 @@ void TestMenu::exitAndClosingEndTheProgram()
 
 void TestMenu::keyboardSelectionHighlightsTheTitle_data()
 {
+    QTest::addColumn<QString>("style");
     QTest::addColumn<SelectKey>("key");
-    QTest::newRow("F10") << SelectKey::F10;
-    QTest::newRow("Alt alone") << SelectKey::Alt;
+    QTest::addColumn<SelectedLook>("look");
+    // Fusion: what Qt picks on Linux and in the browser. Windows' own
+    // styles, windowsvista where Qt has it and the classic one it falls back
+    // to without the desktop's visual styles (under Wine), mark the title in
+    // their own way.
+    for (const QString &style : {QStringLiteral("Fusion"), QStringLiteral("Windows"), QStringLiteral("windowsvista")}) {
+        const SelectedLook look = style == QStringLiteral("Fusion") ? SelectedLook::Highlighted : SelectedLook::Marked;
+        QTest::addRow("%s, F10", qPrintable(style)) << style << SelectKey::F10 << look;
+        QTest::addRow("%s, Alt alone", qPrintable(style)) << style << SelectKey::Alt << look;
+    }
 }
 
 void TestMenu::keyboardSelectionHighlightsTheTitle()
 {
+    QFETCH(QString, style);
     QFETCH(SelectKey, key);
-    // The style Qt gives a Linux desktop and the browser.
-    QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    QFETCH(SelectedLook, look);
+    if (!QStyleFactory::keys().contains(style, Qt::CaseInsensitive))
+        QSKIP("Qt has no such style on this platform");
+    // The window takes the style it is made under.
+    m_window.reset();
+    const QString before = QApplication::style()->name();
+    QApplication::setStyle(style);
+    const auto restore = qScopeGuard([&] { QApplication::setStyle(before); });
+    m_window = std::make_unique<TfSprings>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+
     QMenuBar *bar = m_window->mMenu;
     QTest::mouseClick(m_window->edBlocMass, Qt::LeftButton);
     const QImage unselected = bar->grab().toImage();
@@ -266,9 +292,14 @@ void TestMenu::keyboardSelectionHighlightsTheTitle()
     QCOMPARE(bar->activeAction(), m_window->mFile->menuAction());
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
     const QImage selected = bar->grab().toImage();
-    // The title's area takes the highlight, the text aside; Help stays as it was.
-    const double share = shareOf(selected, file, highlight);
-    QVERIFY2(share > 0.5, qPrintable(QStringLiteral("%1 of File's title in the highlight colour").arg(share)));
+    if (look == SelectedLook::Highlighted) {
+        // The title's area takes the highlight, the text aside.
+        const double share = shareOf(selected, file, highlight);
+        QVERIFY2(share > 0.5, qPrintable(QStringLiteral("%1 of File's title in the highlight colour").arg(share)));
+    } else {
+        QVERIFY2(selected.copy(file) != unselected.copy(file), "File's title looks as when it is not selected");
+    }
+    // Help stays as it was.
     QCOMPARE(selected.copy(help), unselected.copy(help));
 
     // The same key leaves the menu bar, which looks as before.
