@@ -30,6 +30,7 @@ pkg-config
 qt6-base-dev
 qt6-base-dev-tools
 libgl-dev
+libxcb1-dev
 fontconfig
 dpkg-dev
 file
@@ -39,7 +40,9 @@ xdg-utils
 # What the tests, benchmarks and checks need besides. libfast-float-dev is
 # the reading of numbers that the browser build's model uses, which
 # tst_decimalfromchars and the fuzzer hold against the standard library's.
-# The tests of the Debian roots mount (mount), even on a minimal machine.
+# The tests of the Debian roots mount (mount), even on a minimal machine;
+# openbox is the window manager that puts a title bar on the window in the
+# end-to-end test of its placement.
 packages="
 mount
 locales
@@ -47,6 +50,7 @@ xvfb
 xdotool
 xclip
 x11-utils
+openbox
 imagemagick
 poppler-utils
 desktop-file-utils

@@ -10,8 +10,10 @@
 #include "ReadParameters.h"
 #include "RegionalSettings.h"
 #include "SpringsLayout.h"
+#include "WindowFrame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
@@ -22,13 +24,17 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleFactory>
+#include <QStyleOptionMenuItem>
 #include <QUrl>
 #include <QWindow>
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 TfSprings *fSprings = nullptr;
 
@@ -72,6 +78,29 @@ private:
     std::function<void()> m_pressed;
 };
 
+// Fusion highlights a menu title only while its menu is open, so after F10
+// or Alt alone nothing would show which title is selected. While the menu
+// bar has the keys, its selected title is drawn as with its menu open.
+class SelectedMenuTitleStyle final : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+        if (element == CE_MenuBarItem && item && widget && widget->hasFocus() && (item->state & State_Selected) &&
+            !(item->state & State_Sunken)) {
+            QStyleOptionMenuItem selected(*item);
+            selected.state |= State_Sunken;
+            QProxyStyle::drawControl(element, &selected, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
 // Shows the model's results in the window's three read-only edits.
 class ResultEdits final : public ResultDisplay
 {
@@ -106,6 +135,13 @@ TfSprings::TfSprings(QWidget *parent)
     ApplyStoredLayout(*this, *client);
     bindControls();
     connectHandlers();
+    // Windows' styles show the selected title themselves.
+    const QString styleName = QApplication::style()->name();
+    if (styleName.compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0) {
+        auto *style = new SelectedMenuTitleStyle(QStyleFactory::create(styleName));
+        style->setParent(mMenu);
+        mMenu->setStyle(style);
+    }
     const GraphCommands graphCommands =
         AddGraphCommands(*this, *imDraw, [this](const QPoint &pos) { imDrawContextPopup(pos); });
     mGraphCopy = graphCommands.copy;
@@ -128,12 +164,29 @@ TfSprings::TfSprings(QWidget *parent)
     // On a screen too small for the window at its density (a laptop at 150 %)
     // the bottom row, Draw among it, would lie below the screen's edge. The
     // frame the platform puts around the window counts, so its native window
-    // is made now rather than when it is first shown.
+    // is made now rather than when it is first shown. It is the screen the
+    // window opens on, at its place, that it has to fit.
+    m_density = density;
     if (screen) {
         winId();
-        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-        FitToScreen(*this, *client, density, screen->availableGeometry(), frame);
+        QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        // Qt on X11 learns the frame only once the window is mapped.
+        if (const std::optional<QMargins> asked = AskWindowManagerForFrame(*this))
+            frame = *asked;
+        m_framePos = pos();
+        m_density = FitToScreen(*this, *client, density, this->screen()->availableGeometry(), frame, m_framePos);
+        // A window manager that told nothing, or told another frame than the
+        // one it drew: the window moves onto the screen once it is framed.
+        WhenFramedOtherwise(*this, frame, [this](const QMargins &drawn) { fitFramed(drawn); });
     }
+    fitGraphToImage();
+}
+
+void TfSprings::fitFramed(const QMargins &frame)
+{
+    // From the place the window was first fitted from, not from where it is
+    // now: a window manager may move it on its way to the screen.
+    m_density = FitToScreen(*this, *centralWidget(), m_density, screen()->availableGeometry(), frame, m_framePos);
     fitGraphToImage();
 }
 

@@ -21,6 +21,7 @@
 #include "SpringModel.h"
 
 #include <QMainWindow>
+#include <QPoint>
 
 #include <cstdint>
 #include <vector>
@@ -29,9 +30,9 @@ class ImageWidget;
 class QAction;
 class QLabel;
 class QLineEdit;
+class QMargins;
 class QMenu;
 class QMenuBar;
-class QPoint;
 class QPushButton;
 
 class TfSprings : public QMainWindow
@@ -111,11 +112,15 @@ private:
     /** Reads the parameters of the mode and, when they pass, runs the model on them. */
     bool readAndCalculate(bool CalcMode);
     void fitGraphToImage();
+    /** Fits the shown window to its screen again with the frame the window manager drew around it. */
+    void fitFramed(const QMargins &frame);
     void makeGraphBitmap();
     void readRegionalSettings();
     void selectMenuBar();
 
     NumberFormat m_numberFormat;
+    double m_density = 0.0; // the density the window is laid out at
+    QPoint m_framePos;      // where the frame's top-left corner was meant to be before fitting
 };
 
 /** The program's main window, set as soon as its construction starts. */

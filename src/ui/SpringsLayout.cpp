@@ -346,7 +346,8 @@ bool fitsIn(const QMainWindow &window, const QRect &area, const QMargins &frame)
 
 } // namespace
 
-double FitToScreen(QMainWindow &window, QWidget &client, double dotsPerInch, const QRect &area, const QMargins &frame)
+double FitToScreen(QMainWindow &window, QWidget &client, double dotsPerInch, const QRect &area, const QMargins &frame,
+                   const QPoint &framePos)
 {
     if (area.isEmpty())
         return dotsPerInch;
@@ -375,15 +376,17 @@ double FitToScreen(QMainWindow &window, QWidget &client, double dotsPerInch, con
         density = candidate;
     }
 
-    // The window keeps its stored place where it lies on the screen there;
+    // The window keeps its place where it lies on the screen there;
     // otherwise it moves just far enough to lie on it.
     const QSize framed = window.size().grownBy(frame);
-    QRect placed(window.pos(), framed);
+    QRect placed(framePos, framed);
     placed.moveRight(std::min(placed.right(), area.right()));
     placed.moveBottom(std::min(placed.bottom(), area.bottom()));
     placed.moveLeft(std::max(placed.left(), area.left()));
     placed.moveTop(std::max(placed.top(), area.top()));
-    window.move(placed.topLeft());
+    // Placed by its client area: on X11 Qt may not know yet the frame that
+    // was counted here, and would take it for none.
+    window.setGeometry(QRect(placed.topLeft() + QPoint(frame.left(), frame.top()), window.size()));
     return density;
 }
 

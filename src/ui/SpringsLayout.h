@@ -7,6 +7,7 @@
 class QByteArray;
 class QMainWindow;
 class QMargins;
+class QPoint;
 class QRect;
 class QWidget;
 
@@ -30,12 +31,14 @@ void ScaleToDensity(QMainWindow &window, QWidget &client, double dotsPerInch);
 
 /**
  * Keeps the window, laid out at @p dotsPerInch, on a screen whose free area
- * is @p area, with @p frame around the window: when the framed window is
- * larger than the area, lays it out again at the largest whole density at
- * which it fits, and moves it where it would reach beyond the area.
+ * is @p area, with @p frame around the window and the frame's top-left
+ * corner at @p framePos: when the framed window is larger than the area,
+ * lays it out again at the largest whole density at which it fits, and
+ * moves it where it would reach beyond the area.
  * Returns the density the window is laid out at.
  */
-double FitToScreen(QMainWindow &window, QWidget &client, double dotsPerInch, const QRect &area, const QMargins &frame);
+double FitToScreen(QMainWindow &window, QWidget &client, double dotsPerInch, const QRect &area, const QMargins &frame,
+                   const QPoint &framePos);
 
 /**
  * The stored layout as JSON, for tools outside the program that need its

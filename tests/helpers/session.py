@@ -98,6 +98,7 @@ def die_with_parent():
 
 class Session:
     screen_size = "1600x1000x24"
+    dpi = None  # the X server's density, and the program's; None: Xvfb's own, and 120 for the program
 
     def __init__(self, program):
         self.program = os.path.abspath(program)
@@ -120,7 +121,7 @@ class Session:
             # writes it to the pipe once it accepts clients.
             self.xvfb = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen_size,
-                 "-nolisten", "tcp", "-noreset"],
+                 *(["-dpi", str(self.dpi)] if self.dpi else []), "-nolisten", "tcp", "-noreset"],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=xvfb_log, stderr=xvfb_log,
                 preexec_fn=die_with_parent)
         except OSError as error:
@@ -152,6 +153,30 @@ class Session:
             if shutil.which(tool) is None:
                 raise Failure(f"{tool} is not installed (scripts/install-deps.sh installs it)")
 
+    def start_window_manager(self, command="openbox"):
+        """Starts a window manager on the X server, with a home of its own, and waits until it manages
+        windows (it names itself on the root window). Returns its process; it ends with the server."""
+        if shutil.which(command) is None:
+            raise Failure(f"{command} is not installed (scripts/install-deps.sh installs it)")
+        home = os.path.join(self.temp, "wm-home")
+        os.makedirs(home, exist_ok=True)
+        env = dict(os.environ, DISPLAY=self.display, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   XDG_CACHE_HOME=os.path.join(home, ".cache"))
+        env.pop("WAYLAND_DISPLAY", None)
+        with open(os.path.join(self.temp, "wm.log"), "wb") as wm_log:
+            manager = subprocess.Popen([command], env=env, stdin=subprocess.DEVNULL, stdout=wm_log,
+                                       stderr=wm_log, preexec_fn=die_with_parent)
+
+        def managing():
+            if manager.poll() is not None:
+                with open(os.path.join(self.temp, "wm.log"), errors="replace") as f:
+                    raise Failure(f"{command} ended at start with {manager.returncode}:\n{f.read()}")
+            root = self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False).stdout
+            return b"window id" in root
+
+        poll(f"{command} to manage the screen", managing)
+        return manager
+
     def find_main_window(self):
         """Waits for the main window, checks it sits where its layout puts it and returns (id, width, height)."""
         main = self.wait_for_window(f"^{TITLE}$")
@@ -181,7 +206,7 @@ class Session:
         os.makedirs(runtime, 0o700, exist_ok=True)
         env = {key: value for key, value in os.environ.items()
                if key not in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS")}
-        env.update(DISPLAY=self.display, QT_QPA_PLATFORM="xcb", QT_FONT_DPI="120", XDG_RUNTIME_DIR=runtime,
+        env.update(DISPLAY=self.display, QT_QPA_PLATFORM="xcb", QT_FONT_DPI=str(self.dpi or 120), XDG_RUNTIME_DIR=runtime,
                    LC_ALL=locale, LANG=locale)
         # For a build with sanitizers: what libraries keep to the end is theirs.
         # The sanitizers split their options at spaces and colons, except in

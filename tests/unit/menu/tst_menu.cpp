@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The menu: About shows its box, Help hands the desktop the document of the
 // working folder and shows nothing itself, Exit and closing the window end
-// the program with exit code 0. Also the window icon's images.
+// the program with exit code 0; F10 and Alt show the menu title they
+// select. Also the window icon's images.
 
 #include "BoxWatcher.h"
 #include "MainIcon.h"
@@ -12,10 +13,17 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -54,6 +62,35 @@ QList<QWidget *> visibleTopLevels()
     return visible;
 }
 
+// The share of a rectangle's pixels in one colour.
+double shareOf(const QImage &image, const QRect &rect, const QColor &colour)
+{
+    int matching = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            matching += image.pixelColor(x, y).rgb() == colour.rgb();
+    }
+    return static_cast<double>(matching) / (rect.width() * rect.height());
+}
+
+enum class SelectKey { F10, Alt };
+
+// How a style shows the selected title: in the highlight colour, or marked
+// in another way of its own.
+enum class SelectedLook { Highlighted, Marked };
+
+// What a keyboard sends: the Alt key reports the Alt modifier while it is
+// down and not on its release.
+void pressAndRelease(QWindow *window, SelectKey key)
+{
+    if (key == SelectKey::F10) {
+        QTest::sendKeyEvent(QTest::Click, window, Qt::Key_F10, QString(), Qt::NoModifier);
+    } else {
+        QTest::sendKeyEvent(QTest::Press, window, Qt::Key_Alt, QString(), Qt::AltModifier);
+        QTest::sendKeyEvent(QTest::Release, window, Qt::Key_Alt, QString(), Qt::NoModifier);
+    }
+}
+
 bool touch(const QString &path)
 {
     QFile file(path);
@@ -75,6 +112,8 @@ private Q_SLOTS:
     void helpAsksTheDesktopForTheDocumentOfTheWorkingFolder();
     void exitAndClosingEndTheProgram_data();
     void exitAndClosingEndTheProgram();
+    void keyboardSelectionHighlightsTheTitle_data();
+    void keyboardSelectionHighlightsTheTitle();
     void windowIconHasEverySize();
 
 private:
@@ -203,6 +242,70 @@ void TestMenu::exitAndClosingEndTheProgram()
     // No question asked, and the program ended because its event loop returned.
     QCOMPARE(helper.readAllStandardOutput().trimmed(), QByteArray("event loop returned"));
     QCOMPARE(helper.exitCode(), 0);
+}
+
+void TestMenu::keyboardSelectionHighlightsTheTitle_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<SelectKey>("key");
+    QTest::addColumn<SelectedLook>("look");
+    // Fusion: what Qt picks on Linux and in the browser. Windows' own
+    // styles, windowsvista where Qt has it and the classic one it falls back
+    // to without the desktop's visual styles (under Wine), mark the title in
+    // their own way.
+    for (const QString &style : {QStringLiteral("Fusion"), QStringLiteral("Windows"), QStringLiteral("windowsvista")}) {
+        const SelectedLook look = style == QStringLiteral("Fusion") ? SelectedLook::Highlighted : SelectedLook::Marked;
+        QTest::addRow("%s, F10", qPrintable(style)) << style << SelectKey::F10 << look;
+        QTest::addRow("%s, Alt alone", qPrintable(style)) << style << SelectKey::Alt << look;
+    }
+}
+
+void TestMenu::keyboardSelectionHighlightsTheTitle()
+{
+    QFETCH(QString, style);
+    QFETCH(SelectKey, key);
+    QFETCH(SelectedLook, look);
+    if (!QStyleFactory::keys().contains(style, Qt::CaseInsensitive))
+        QSKIP("Qt has no such style on this platform");
+    // The window takes the style it is made under.
+    m_window.reset();
+    const QString before = QApplication::style()->name();
+    QApplication::setStyle(style);
+    const auto restore = qScopeGuard([&] { QApplication::setStyle(before); });
+    m_window = std::make_unique<TfSprings>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+
+    QMenuBar *bar = m_window->mMenu;
+    QTest::mouseClick(m_window->edBlocMass, Qt::LeftButton);
+    const QImage unselected = bar->grab().toImage();
+    const qreal ratio = unselected.devicePixelRatio();
+    const auto pixels = [ratio](const QRect &rect) {
+        return QRect((QRectF(rect).topLeft() * ratio).toPoint(), (QSizeF(rect.size()) * ratio).toSize());
+    };
+    const QRect file = pixels(bar->actionGeometry(m_window->mFile->menuAction()));
+    const QRect help = pixels(bar->actionGeometry(m_window->mHelp->menuAction()));
+    const QColor highlight = bar->palette().color(QPalette::Highlight);
+    QCOMPARE(shareOf(unselected, file, highlight), 0.0);
+
+    pressAndRelease(m_window->windowHandle(), key);
+    QCOMPARE(bar->activeAction(), m_window->mFile->menuAction());
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    const QImage selected = bar->grab().toImage();
+    if (look == SelectedLook::Highlighted) {
+        // The title's area takes the highlight, the text aside.
+        const double share = shareOf(selected, file, highlight);
+        QVERIFY2(share > 0.5, qPrintable(QStringLiteral("%1 of File's title in the highlight colour").arg(share)));
+    } else {
+        QVERIFY2(selected.copy(file) != unselected.copy(file), "File's title looks as when it is not selected");
+    }
+    // Help stays as it was.
+    QCOMPARE(selected.copy(help), unselected.copy(help));
+
+    // The same key leaves the menu bar, which looks as before.
+    pressAndRelease(m_window->windowHandle(), key);
+    QCOMPARE(bar->activeAction(), nullptr);
+    QCOMPARE(bar->grab().toImage(), unselected);
 }
 
 void TestMenu::windowIconHasEverySize()

@@ -3,7 +3,8 @@
 // laid out once, at start, at the largest density at which it fits, every
 // measure in the layout's proportions, and lies wholly on the screen. Run on
 // offscreen screens of several sizes and densities; each run is told whether
-// the window has to shrink there.
+// the window has to shrink there. With two screens it is the one the window
+// opens on that counts.
 
 #include "ImageWidget.h"
 #include "Springs.h"
@@ -93,7 +94,7 @@ void TestSpringsFit::cleanup() { m_window.reset(); }
 
 void TestSpringsFit::largestDensityThatFits()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QScreen *screen = m_window->screen();
     const int screenDpi = static_cast<int>(std::lround(screen->logicalDotsPerInch()));
     const QByteArray expected = qgetenv("QUIVELLA_FIT_EXPECT");
     QVERIFY2(expected == "shrinks" || expected == "keeps", "QUIVELLA_FIT_EXPECT must be shrinks or keeps");
@@ -121,7 +122,11 @@ void TestSpringsFit::largestDensityThatFits()
 
 void TestSpringsFit::wholeWindowOnScreen()
 {
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // The screen at the stored place, where the window opens.
+    const QScreen *screen = QGuiApplication::screenAt(QPoint(114, 100));
+    QVERIFY(screen);
+    QCOMPARE(m_window->screen(), screen);
+    const QRect area = screen->availableGeometry();
     const QRect window = framed(*m_window);
     QVERIFY2(area.contains(window), qPrintable(QStringLiteral("window %1,%2 %3 x %4 on %5 x %6")
                                                    .arg(window.x())
