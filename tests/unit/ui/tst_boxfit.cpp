@@ -4,7 +4,8 @@
 // area of its window's screen, shows every line of its text whole (broken
 // where it is wider than the screen, scrolled where the screen is too short)
 // and keeps its buttons on the screen and its keys. Run on offscreen screens
-// of two sizes, each at three densities.
+// of two sizes, each at three densities, and with the window on the
+// smaller of two screens.
 
 #include "CommandCase.h"
 #include "ErrorBox.h"
@@ -233,10 +234,16 @@ private:
 void TestBoxFit::init()
 {
     m_window = new TfSprings;
+    // With two screens, the window is on the second, smaller one, whose
+    // free area the boxes must fit, not the first one's.
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.size() > 1)
+        m_window->move(screens.last()->availableGeometry().topLeft());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QCOMPARE(m_window->screen(), screens.last());
 }
 
 void TestBoxFit::cleanup()
