@@ -26,7 +26,7 @@ from report import run_test
 from session import (BLACK, BLUE, RED, TIMEOUT, TITLE, WHITE, Failure, Session, log, poll, poll_shot,
                      wait_for_new_picture)
 from spring_model import curve_pixels, model_samples
-from stored_layout import CLIENT_SIZE, EDITS, IMAGE_SIZE
+from stored_layout import CLIENT_SIZE, IMAGE_SIZE
 
 RESULTS = ("edPeriod", "edTimeConstant", "edSpringStretch")
 
@@ -233,22 +233,10 @@ def run(session, checks):
     check_french_calculation(session, checks)
 
 
-def paste(session, edit, text):
-    """Replaces the text of an edit with text pasted from the X clipboard, as a person pastes many lines."""
-    # xclip stays behind to serve the clipboard until the X server ends; it
-    # must not hold a pipe that a run() would wait on.
-    env = dict(os.environ, DISPLAY=session.display)
-    subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=text.encode(), env=env,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TIMEOUT, check=True)
-    session.click_control(EDITS[edit])
-    session.key("ctrl+a")
-    session.key("ctrl+v")
-
-
 def check_tall_error_box(session, checks):
     """A mass of 200 pasted lines: the error box that quotes them lies on the screen and Return closes it."""
     main = session.wait_for_window(f"^{TITLE}$")
-    paste(session, "edBlocMass", "\n".join(f"{i}.25" for i in range(1, 201)))
+    session.paste("edBlocMass", "\n".join(f"{i}.25" for i in range(1, 201)))
     session.press("btCalc")
     box = poll("the error box for 200 lines to open",
                lambda: session.check_running() or [w for w in session.program_windows() if w != main])[0]
