@@ -195,15 +195,18 @@ void MessageBox::showInView(QLabel &label, QSize room)
 }
 
 // The window manager frames a box only once it is shown; until then the
-// frame of the window beneath it is the best guess.
+// frame of the window beneath it is the best guess. Where the platform says
+// the frame lies inside the box (Windows under Wine: 2 pixels at the sides
+// and the bottom), the box itself is what must stay on the screen.
 QMargins MessageBox::expectedFrame() const
 {
+    QMargins frame;
     if (const QWindow *own = windowHandle(); own && !own->frameMargins().isNull())
-        return own->frameMargins();
-    const QWidget *over = parentWidget() ? parentWidget()->window() : nullptr;
-    if (over && over->windowHandle())
-        return over->windowHandle()->frameMargins();
-    return {};
+        frame = own->frameMargins();
+    else if (const QWidget *over = parentWidget() ? parentWidget()->window() : nullptr; over && over->windowHandle())
+        frame = over->windowHandle()->frameMargins();
+    return {std::max(frame.left(), 0), std::max(frame.top(), 0), std::max(frame.right(), 0),
+            std::max(frame.bottom(), 0)};
 }
 
 // Resized, the box is centred over the window again, as it was placed at its

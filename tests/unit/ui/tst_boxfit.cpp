@@ -161,9 +161,13 @@ void inspect(Seen &seen, QMessageBox &box, Key key)
 
     const QScreen *screen = box.parentWidget() ? box.parentWidget()->window()->screen() : box.screen();
     const QRect area = screen->availableGeometry();
-    fault(seen, area.contains(framed(box)),
-          QStringLiteral("the box %1 is not inside the screen's free area %2")
-              .arg(describe(framed(box)), describe(area)));
+    // The frame around the box, and the box itself where a platform says
+    // its frame lies partly inside it.
+    for (const QRect &outline : {framed(box), box.geometry()}) {
+        fault(seen, area.contains(outline),
+              QStringLiteral("the box %1 is not inside the screen's free area %2")
+                  .arg(describe(outline), describe(area)));
+    }
 
     // Exactly one widget shows the text, whole.
     QList<QWidget *> showing;
