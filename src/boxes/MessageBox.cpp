@@ -1,14 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MessageBox.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLabel>
-#include <QLayout>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextOption>
+#include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,6 +24,38 @@
 #ifdef Q_OS_WASM
 #include <emscripten.h>
 #endif
+
+namespace {
+
+int roundedUp(qreal pixels) { return static_cast<int>(std::ceil(pixels)); }
+
+// A view of the text as the box's label shows it: plain text in the label's
+// font and colours on the box's background, lines broken at any character
+// where they are wider than the view.
+QTextEdit *makeTextView(const QString &text, const QLabel &label)
+{
+    auto *view = new QTextEdit;
+    view->setObjectName(QStringLiteral("textView"));
+    view->setReadOnly(true);
+    view->setAcceptRichText(false);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setFont(label.font());
+    view->setLineWrapMode(QTextEdit::WidgetWidth);
+    view->setWordWrapMode(QTextOption::WrapAnywhere);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette colours = view->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        colours.setBrush(group, QPalette::Base, colours.brush(group, QPalette::Window));
+        colours.setBrush(group, QPalette::Text, colours.brush(group, QPalette::WindowText));
+    }
+    view->setPalette(colours);
+    // The text starts where the label's would, at the view's edge.
+    view->document()->setDocumentMargin(0);
+    view->setPlainText(text);
+    return view;
+}
+
+} // namespace
 
 MessageBox::MessageBox(Icon icon, const QString &caption, const QString &text, StandardButtons buttons, QWidget *parent)
     : QMessageBox(icon, caption, text, buttons, parent)
@@ -26,7 +66,7 @@ MessageBox::MessageBox(Icon icon, const QString &caption, const QString &text, S
 
 // A message box wraps lines longer than a width of its own each time it lays
 // itself out: when shown, when its contents ask for a new layout and when its
-// font or style changes; each time the lines are joined up again.
+// font or style changes; each time the box is fitted to the screen again.
 bool MessageBox::event(QEvent *event)
 {
     const bool handled = QMessageBox::event(event);
@@ -42,7 +82,7 @@ bool MessageBox::event(QEvent *event)
     case QEvent::ApplicationFontChange:
     case QEvent::StyleChange:
         if (isVisible())
-            keepLinesWhole();
+            fitToScreen();
         break;
     default:
         break;
@@ -50,45 +90,135 @@ bool MessageBox::event(QEvent *event)
     return handled;
 }
 
-void MessageBox::keepLinesWhole()
+void MessageBox::fitToScreen()
 {
     QLabel *textLabel = nullptr;
     for (QLabel *label : findChildren<QLabel *>()) {
         if (label->text() == text())
             textLabel = label;
     }
-    if (!textLabel || !textLabel->wordWrap())
+    const QWidget *over = parentWidget() ? parentWidget()->window() : nullptr;
+    const QScreen *shownOn = over ? over->screen() : screen();
+    if (!textLabel || !shownOn)
         return;
-    textLabel->setWordWrap(false);
+    const QSize room = shownOn->availableGeometry().size().shrunkBy(expectedFrame());
+    // Once in the view, the text stays there.
+    if (m_view && !m_view->isHidden()) {
+        showInView(*textLabel, room);
+    } else if (!fitsInLabel(*textLabel, room)) {
+        showInView(*textLabel, room);
+    } else {
+        return;
+    }
+    placeOverWindow();
+    // Showing the view asked for one more layout, which would size the box
+    // for the label again; this one is already done.
+    QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
+}
+
+// Each line of the text on one line of the label, if the box then fits the
+// screen; the box is sized for it.
+bool MessageBox::fitsInLabel(QLabel &label, QSize room)
+{
+    // Lines short enough that the box did not wrap them: the box's own size.
+    if (!label.wordWrap())
+        return width() <= room.width() && height() <= room.height();
+    label.setWordWrap(false);
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     layout()->activate();
     const QSize needed = layout()->totalMinimumSize();
-    const QScreen *shownOn = screen();
-    if (shownOn && needed.width() > shownOn->availableGeometry().width()) {
-        // A line wider than the screen could not be read whole anyway; such a
-        // text (hundreds of characters typed into one edit) is wrapped.
-        textLabel->setWordWrap(true);
-        return;
-    }
-    setFixedSize(std::max(width(), needed.width()), needed.height());
+    if (needed.width() > room.width() || needed.height() > room.height())
+        return false;
+    setFixedSize(std::min(std::max(width(), needed.width()), room.width()), needed.height());
     placeOverWindow();
     // The label's change asked for one more layout, which would wrap the
     // lines again; this one is already done.
     QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
+    return true;
 }
 
-// Grown, the box is centred over the window again, as it was placed at its
-// first size, and kept on the screen.
+// The text in a view in the label's place, as wide as its widest line and as
+// tall as its lines where the screen has room, else broken and scrolled.
+void MessageBox::showInView(QLabel &label, QSize room)
+{
+    auto *grid = qobject_cast<QGridLayout *>(layout());
+    if (!grid)
+        return;
+    if (!m_view)
+        m_view = makeTextView(text(), label);
+    if (grid->indexOf(m_view) < 0) {
+        int row = 0;
+        int column = 0;
+        int rows = 1;
+        int columns = 1;
+        grid->getItemPosition(grid->indexOf(&label), &row, &column, &rows, &columns);
+        grid->addWidget(m_view, row, column, rows, columns);
+    }
+    label.hide();
+    m_view->show();
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+
+    // What the box needs besides the view: icon, buttons, margins.
+    m_view->setFixedSize(room);
+    grid->activate();
+    const QSize besides = grid->totalMinimumSize() - room;
+    const QSize most = (room - besides).expandedTo(QSize(1, 1));
+
+    // The lines laid out as the view lays them out, at a trial width.
+    QTextDocument lines;
+    lines.setDefaultFont(m_view->document()->defaultFont());
+    lines.setDefaultTextOption(m_view->document()->defaultTextOption());
+    lines.setDocumentMargin(m_view->document()->documentMargin());
+    lines.setPlainText(m_view->toPlainText());
+    lines.setTextWidth(-1);
+    // One pixel more for the text cursor, which the view keeps room for.
+    const int unbroken = roundedUp(lines.idealWidth()) + 1;
+    int width = std::min(unbroken, most.width());
+    lines.setTextWidth(width);
+    int height = roundedUp(lines.size().height());
+    const bool scrolls = height > most.height();
+    if (scrolls) {
+        const int bar = m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view->verticalScrollBar());
+        width = std::min(unbroken + bar, most.width());
+        height = most.height();
+    }
+    m_view->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    m_view->setFixedSize(width, height);
+    grid->activate();
+
+    // As wide as the caption asks, as the box is for a short text.
+    const QFontMetrics caption(QApplication::font("QMdiSubWindowTitleBar"));
+    const QSize needed = grid->totalMinimumSize().expandedTo(QSize(caption.horizontalAdvance(windowTitle()) + 50, 0));
+    setFixedSize(needed.boundedTo(room));
+}
+
+// The window manager frames a box only once it is shown; until then the
+// frame of the window beneath it is the best guess. Where the platform says
+// the frame lies inside the box (Windows under Wine: 2 pixels at the sides
+// and the bottom), the box itself is what must stay on the screen.
+QMargins MessageBox::expectedFrame() const
+{
+    QMargins frame;
+    if (const QWindow *own = windowHandle(); own && !own->frameMargins().isNull())
+        frame = own->frameMargins();
+    else if (const QWidget *over = parentWidget() ? parentWidget()->window() : nullptr; over && over->windowHandle())
+        frame = over->windowHandle()->frameMargins();
+    return {std::max(frame.left(), 0), std::max(frame.top(), 0), std::max(frame.right(), 0),
+            std::max(frame.bottom(), 0)};
+}
+
+// Resized, the box is centred over the window again, as it was placed at its
+// first size, and kept on the screen with its frame.
 void MessageBox::placeOverWindow()
 {
     const QWidget *over = parentWidget() ? parentWidget()->window() : nullptr;
-    if (!over)
-        return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(over->geometry().center());
-    if (const QScreen *screen = over->screen()) {
-        const QRect area = screen->availableGeometry();
+    QRect frame = geometry() + expectedFrame();
+    if (over)
+        frame.moveCenter(over->geometry().center());
+    if (const QScreen *shownOn = over ? over->screen() : screen()) {
+        const QRect area = shownOn->availableGeometry();
         frame.moveRight(std::min(frame.right(), area.right()));
         frame.moveBottom(std::min(frame.bottom(), area.bottom()));
         frame.moveLeft(std::max(frame.left(), area.left()));

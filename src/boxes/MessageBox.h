@@ -8,9 +8,15 @@
 
 #include <functional>
 
+class QLabel;
+class QTextEdit;
+
 /**
  * A message box that shows each line of its text as one line, at every
- * density, and shows the text as it is, never as markup.
+ * density, and shows the text as it is, never as markup. A text too wide or
+ * too tall for the screen is shown in a read-only view that breaks lines
+ * anywhere and scrolls, so that the box with its frame and its buttons stays
+ * on the screen.
  */
 class MessageBox final : public QMessageBox
 {
@@ -20,8 +26,13 @@ public:
     bool event(QEvent *event) override;
 
 private:
-    void keepLinesWhole();
+    void fitToScreen();
+    bool fitsInLabel(QLabel &label, QSize room);
+    void showInView(QLabel &label, QSize room);
+    QMargins expectedFrame() const;
     void placeOverWindow();
+
+    QTextEdit *m_view = nullptr; // made only for a text that the label cannot show whole
 };
 
 /**

@@ -276,6 +276,17 @@ class Session:
         else:
             self.key("BackSpace")
 
+    def paste(self, edit, text):
+        """Replaces the text of an edit with text pasted from the X clipboard, as a person pastes many lines."""
+        # xclip stays behind to serve the clipboard until the X server ends;
+        # it must not hold a pipe that run() would wait on.
+        subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=text.encode(),
+                       env=dict(os.environ, DISPLAY=self.display), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=TIMEOUT, check=True)
+        self.click_control(EDITS[edit])
+        self.key("ctrl+a")
+        self.key("ctrl+v")
+
     def clipboard(self):
         result = self.x("xclip", "-o", "-selection", "clipboard", check=False)
         return result.stdout.decode(errors="replace") if result.returncode == 0 else None

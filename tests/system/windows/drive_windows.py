@@ -15,8 +15,9 @@ default error box, opens Help through a .pdf association the test registers,
 changes the decimal symbol while the program runs as Control Panel does
 (with set_regional_symbols.exe), and calculates once more under German
 regional settings. On screens too small for the window at their density it
-checks that the window lies on the screen, that Enter presses Draw and that
-F10 selects the menu bar.
+checks that the window lies on the screen, that Enter presses Draw, that
+F10 selects the menu bar and that the error box for a mass of 200 pasted
+lines lies on the screen.
 
 Usage: drive_windows.py <zip> <native quivella> <wine-run.sh> <set_regional_symbols.exe> <work folder>
        <clipboard-formats.exe>
@@ -185,6 +186,21 @@ def check_small_screen(screen, checks, exe, size, dpi):
          lambda: screen.check_running() or [w for w in screen.program_windows() if w not in before])
     screen.key("Escape", "Escape")
     log(f"{size}: F10 and Down opened the File menu")
+
+    # A mass of 200 pasted lines: the error box that quotes them lies on
+    # the screen, and Return closes it.
+    screen.paste("edBlocMass", "\n".join(f"{i}.25" for i in range(1, 201)))
+    screen.press("btCalc")
+    box = poll("the error box for 200 lines", lambda: screen.check_running() or screen.visible_windows("^quivella$"))[0]
+    x, y, width, height = screen.geometry(box)
+    checks.check(x >= 0 and y >= 0 and x + width <= screen_width and y + height <= screen_height,
+                 f"{size}: the error box for 200 lines lies on the screen",
+                 f"it lies at ({x}, {y}), {width} × {height}")
+    screen.x("xdotool", "windowfocus", "--sync", str(box))
+    screen.key("Return")
+    screen.wait_for_window_gone(box)
+    screen.check_running()
+    log(f"{size}: Return closed the error box for 200 lines")
 
 
 def check_copies(screen, checks):

@@ -9,6 +9,9 @@ spring model gives. Without a window manager the window sits exactly where
 its layout puts it, so every control is found at its place. Each check is
 reported as it is made; one that fails does not hide those after it.
 
+The error box for a mass of 200 pasted lines must lie on the screen and
+close with Return.
+
 Usage: drive_window.py <path of quivella>
 Exit code 0: passed, 1: failed (also when no X server can be started).
 With QUIVELLA_SAVE_SCREENSHOT=<file.png> the window after two curves is
@@ -20,7 +23,8 @@ import subprocess
 import sys
 
 from report import run_test
-from session import BLACK, BLUE, RED, TIMEOUT, TITLE, WHITE, Failure, Session, log, poll_shot, wait_for_new_picture
+from session import (BLACK, BLUE, RED, TIMEOUT, TITLE, WHITE, Failure, Session, log, poll, poll_shot,
+                     wait_for_new_picture)
 from spring_model import curve_pixels, model_samples
 from stored_layout import CLIENT_SIZE, IMAGE_SIZE
 
@@ -211,6 +215,8 @@ def run(session, checks):
     session.press("btCalc")
     session.close_box("^Invalid parameters$")
 
+    check_tall_error_box(session, checks)
+
     # Help > About shows its box.
     session.choose_menu(menu_left=48, menu_width=40, item=1, item_count=2)
     session.close_box('^About "Quivella"$')
@@ -225,6 +231,26 @@ def run(session, checks):
                  f"exit code {code}:\n{session.program_output()}")
 
     check_french_calculation(session, checks)
+
+
+def check_tall_error_box(session, checks):
+    """A mass of 200 pasted lines: the error box that quotes them lies on the screen and Return closes it."""
+    main = session.wait_for_window(f"^{TITLE}$")
+    session.paste("edBlocMass", "\n".join(f"{i}.25" for i in range(1, 201)))
+    session.press("btCalc")
+    box = poll("the error box for 200 lines to open",
+               lambda: session.check_running() or [w for w in session.program_windows() if w != main])[0]
+    x, y, width, height = session.geometry(box)
+    screen_width, screen_height = (int(v) for v in Session.screen_size.split("x")[:2])
+    checks.check(x >= 0 and y >= 0 and x + width <= screen_width and y + height <= screen_height,
+                 f"the error box for 200 lines lies on the {screen_width} × {screen_height} screen",
+                 f"it is at ({x}, {y}), {width} × {height}")
+    poll("the focus in the error box",
+         lambda: session.x("xdotool", "getwindowfocus", check=False).stdout.strip() == str(box).encode())
+    session.key("Return")
+    session.wait_for_window_gone(box)
+    session.check_running()
+    log("  Return closed the error box and the program went on")
 
 
 def check_french_calculation(session, checks):
