@@ -3,6 +3,7 @@
 
 #include "ErrorBox.h"
 #include "Graph.h"
+#include "GraphDescription.h"
 #include "GraphExport.h"
 #include "ImageWidget.h"
 #include "MessageBox.h"
@@ -112,8 +113,12 @@ TfSprings::TfSprings(QWidget *parent)
     mGraphCopyData = graphCommands.copyData;
     connect(mGraphCopy, &QAction::triggered, this, &TfSprings::mGraphCopyClick);
     connect(mGraphCopyData, &QAction::triggered, this, &TfSprings::mGraphCopyDataClick);
+    imDraw->setAccessibleName(QStringLiteral("Graph"));
     readRegionalSettings();
-    WatchRegionalSettings(*this, [this] { readRegionalSettings(); });
+    WatchRegionalSettings(*this, [this] {
+        readRegionalSettings();
+        describeGraph();
+    });
 
     FormCreate();
 
@@ -210,7 +215,16 @@ void TfSprings::FormCreate()
     RunCommand([this] {
         makeGraphBitmap();
         CurveIndex = -1;
+        describeGraph();
     });
+}
+
+// A screen reader cannot see the curves; the graph's description says what
+// they are, in the user's decimal symbol, each time they change.
+void TfSprings::describeGraph()
+{
+    imDraw->setAccessibleDescription(
+        QString::fromStdString(GraphDescription(DrawnCurves, m_numberFormat.decimalSeparator)));
 }
 
 void TfSprings::makeGraphBitmap()
@@ -287,6 +301,7 @@ void TfSprings::btDrawClick()
         DrawnCurves.push_back({static_cast<std::size_t>(CurveIndex), BlocMass, SpringConstant, SpringStretch0,
                                GraphTimeStart, GraphTimeEnd, TimeValues, StretchValues});
         mGraphCopyData->setEnabled(true);
+        describeGraph();
     });
 }
 
@@ -298,6 +313,7 @@ void TfSprings::btClearClick()
         // Moved from, so the samples' memory goes back at once.
         DrawnCurves = std::vector<CurveRecord>();
         mGraphCopyData->setEnabled(false);
+        describeGraph();
     });
 }
 
