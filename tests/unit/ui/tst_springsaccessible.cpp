@@ -185,8 +185,8 @@ QAccessibleInterface *TestSpringsAccessible::accessibleChild(const QString &obje
 // end time; a null entry leaves its edit as it is.
 void TestSpringsAccessible::enter(const QStringList &inputs)
 {
-    const QList<QLineEdit *> edits = {m_window->edBlocMass,  m_window->edSpringConstant, m_window->edSpringStretch0,
-                                      m_window->edCalcTime,  m_window->edGraphTimeStart, m_window->edGraphTimeEnd};
+    const QList<QLineEdit *> edits = {m_window->edBlocMass, m_window->edSpringConstant, m_window->edSpringStretch0,
+                                      m_window->edCalcTime, m_window->edGraphTimeStart, m_window->edGraphTimeEnd};
     for (qsizetype i = 0; i < inputs.size() && i < edits.size(); ++i) {
         if (!inputs[i].isNull())
             edits[i]->setText(localised(inputs[i]));
@@ -304,14 +304,13 @@ void TestSpringsAccessible::resultsAfterCalculate_data()
     QTest::addColumn<QStringList>("inputs");
     QTest::addColumn<QStringList>("results"); // period, time constant, stretch
 
-    QTest::newRow("m 1, k 1, x0 0.1, t 1") << QStringList{"1", "1", "0.1", "1"}
-                                           << QStringList{"6.283", "63.195", "0.083"};
-    QTest::newRow("trailing zero dropped") << QStringList{"0.25", "100", "0.1", "0.1"}
-                                           << QStringList{"0.314", "3.16", "0.088"};
-    QTest::newRow("negative stretch") << QStringList{"1", "10", "0.2", "5"}
-                                      << QStringList{"1.987", "19.984", "-0.016"};
-    QTest::newRow("stretch in exponent form") << QStringList{"1", "1", "1", "3.141592653589793"}
-                                              << QStringList{"6.283", "63.195", "1.17E-16"};
+    QTest::newRow("m 1, k 1, x0 0.1, t 1")
+        << QStringList{"1", "1", "0.1", "1"} << QStringList{"6.283", "63.195", "0.083"};
+    QTest::newRow("trailing zero dropped")
+        << QStringList{"0.25", "100", "0.1", "0.1"} << QStringList{"0.314", "3.16", "0.088"};
+    QTest::newRow("negative stretch") << QStringList{"1", "10", "0.2", "5"} << QStringList{"1.987", "19.984", "-0.016"};
+    QTest::newRow("stretch in exponent form")
+        << QStringList{"1", "1", "1", "3.141592653589793"} << QStringList{"6.283", "63.195", "1.17E-16"};
 }
 
 void TestSpringsAccessible::resultsAfterCalculate()
@@ -341,35 +340,46 @@ void TestSpringsAccessible::resultsAfterCalculate()
 
 void TestSpringsAccessible::boxes_data()
 {
+    QTest::addColumn<QStringList>("drawn"); // inputs of a curve drawn first, if any
     QTest::addColumn<QStringList>("inputs");
     QTest::addColumn<QString>("button"); // pressed after entering them
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("buttons");
 
-    QTest::newRow("Invalid parameters, no mass") << QStringList{"", "1", "0.1", "1"} << "btCalc"
+    QTest::newRow("Invalid parameters, no mass") << QStringList() << QStringList{"", "1", "0.1", "1"} << "btCalc"
                                                  << "Invalid parameters"
                                                  << "Bloc mass missing or invalid!" << QStringList{"OK"};
     QTest::newRow("Invalid parameters, graph end before start")
-        << QStringList{"1", "1", "0.1", QString(), "5", "2"} << "btDraw"
+        << QStringList() << QStringList{"1", "1", "0.1", QString(), "5", "2"} << "btDraw"
         << "Invalid parameters"
         << "The graph end time must be greater than the graph start time!" << QStringList{"OK"};
     QTest::newRow("error box, a mass that is no number")
-        << QStringList{"abc", "1", "0.1", "1"} << "btCalc" << applicationCaption()
+        << QStringList() << QStringList{"abc", "1", "0.1", "1"} << "btCalc" << applicationCaption()
         << defaultErrorText("\"abc\" is an invalid float") << QStringList{"OK", "Abort"};
     QTest::newRow("error box, a time constant too large to round")
-        << QStringList{"1e29", "1", "0.1", "1"} << "btCalc" << applicationCaption()
+        << QStringList() << QStringList{"1e29", "1", "0.1", "1"} << "btCalc" << applicationCaption()
         << defaultErrorText("Invalid floating point operation") << QStringList{"OK", "Abort"};
+    QTest::newRow("Drawing error, a curve too large for the scale")
+        << QStringList{"1", "1", "0.1", QString(), "0", "10"} << QStringList{QString(), QString(), "0.5"} << "btDraw"
+        << "Drawing error"
+        << "Curve will not fit on drawing area!" << QStringList{"OK"};
 }
 
 void TestSpringsAccessible::boxes()
 {
+    QFETCH(QStringList, drawn);
     QFETCH(QStringList, inputs);
     QFETCH(QString, button);
     QFETCH(QString, caption);
     QFETCH(QString, text);
     QFETCH(QStringList, buttons);
 
+    if (!drawn.isEmpty()) {
+        enter(drawn);
+        m_window->btDraw->click();
+        QCOMPARE(m_window->DrawnCurves.size(), std::size_t{1});
+    }
     enter(inputs);
     m_window->findChild<QPushButton *>(button)->click();
     const QList<ReadBox> read = m_reader->take();
@@ -389,8 +399,8 @@ void TestSpringsAccessible::graphDescription_data()
     QTest::addColumn<QString>("description");
 
     const QStringList first = {"draw", "1", "1", "0.1", "0", "10"};
-    const QString firstText = QStringLiteral(
-        "blue, mass 1 kg, spring constant 1 N/m, initial stretch 0.1 m, start time 0 s, end time 10 s");
+    const QString firstText =
+        QStringLiteral("blue, mass 1 kg, spring constant 1 N/m, initial stretch 0.1 m, start time 0 s, end time 10 s");
     const QStringList second = {"draw", "0.5", "2.25", "0.05", "1.5", "7.5"};
     const QString secondText = QStringLiteral(
         "red, mass 0.5 kg, spring constant 2.25 N/m, initial stretch 0.05 m, start time 1.5 s, end time 7.5 s");
