@@ -24,6 +24,9 @@ dpkg-dev
 # What the tests, benchmarks and checks need besides. libfast-float-dev is
 # the reading of numbers that the browser build's model uses, which
 # tst_decimalfromchars and the fuzzer hold against the standard library's.
+# The screen-reader test reads the window through AT-SPI, as Orca does: its
+# bus (at-spi2-core) in a private session bus (dbus-daemon's
+# dbus-run-session), read with the client library Orca uses (pyatspi).
 packages="
 file
 locales
@@ -48,6 +51,9 @@ shellcheck
 python3-pyflakes
 libreoffice-calc-nogui
 python3-uno
+dbus-daemon
+at-spi2-core
+python3-pyatspi
 "
 
 # Every face the help document uses, which its tool refuses to do
