@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 #ifndef QUIVELLA_TEST_DECIMAL
 #error "QUIVELLA_TEST_DECIMAL must give the decimal symbol of the test's locale"
