@@ -43,6 +43,9 @@ xdg-utils
 # The tests of the Debian roots mount (mount), even on a minimal machine;
 # openbox is the window manager that puts a title bar on the window in the
 # end-to-end test of its placement.
+# The screen-reader test reads the window through AT-SPI, as Orca does: its
+# bus (at-spi2-core) in a private session bus (dbus-daemon's
+# dbus-run-session), read with the client library Orca uses (pyatspi).
 packages="
 mount
 locales
@@ -68,6 +71,9 @@ shellcheck
 python3-pyflakes
 libreoffice-calc-nogui
 python3-uno
+dbus-daemon
+at-spi2-core
+python3-pyatspi
 "
 
 # Every face the help document uses, which its tool refuses to do

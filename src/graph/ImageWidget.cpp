@@ -1,14 +1,36 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ImageWidget.h"
 
+#include <QAccessibleWidget>
 #include <QPaintEvent>
 #include <QPainter>
 
 #include <utility>
 
+namespace {
+
+#if QT_CONFIG(accessibility)
+// A screen reader is told that the widget is a picture, which it names and
+// describes, rather than an empty pane that it passes over.
+QAccessibleInterface *pictureAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(ImageWidget::staticMetaObject.className()) && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Graphic);
+    return nullptr;
+}
+#endif
+
+} // namespace
+
 ImageWidget::ImageWidget(QWidget *parent)
     : QWidget(parent)
 {
+#if QT_CONFIG(accessibility)
+    [[maybe_unused]] static const bool installed = [] {
+        QAccessible::installFactory(pictureAccessible);
+        return true;
+    }();
+#endif
     // The picture covers the widget wherever it is drawn; nothing behind it
     // needs painting first.
     setAttribute(Qt::WA_OpaquePaintEvent);

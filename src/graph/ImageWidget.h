@@ -7,7 +7,8 @@
 /**
  * A widget that shows a picture at its natural size from its top-left
  * corner, neither stretched nor centred, one picture pixel a device pixel. All drawing goes to the picture;
- * the widget only copies it to the screen.
+ * the widget only copies it to the screen. Screen readers see it as a picture with the widget's accessible
+ * name and description.
  */
 class ImageWidget : public QWidget
 {

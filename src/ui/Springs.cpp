@@ -3,6 +3,7 @@
 
 #include "ErrorBox.h"
 #include "Graph.h"
+#include "GraphDescription.h"
 #include "GraphExport.h"
 #include "ImageWidget.h"
 #include "MessageBox.h"
@@ -150,8 +151,12 @@ TfSprings::TfSprings(QWidget *parent)
     connect(mGraphCopy, &QAction::triggered, this, &TfSprings::mGraphCopyClick);
     connect(mGraphCopyData, &QAction::triggered, this, &TfSprings::mGraphCopyDataClick);
     connect(mGraphClear, &QAction::triggered, this, &TfSprings::btClearClick);
+    imDraw->setAccessibleName(QStringLiteral("Graph"));
     readRegionalSettings();
-    WatchRegionalSettings(*this, [this] { readRegionalSettings(); });
+    WatchRegionalSettings(*this, [this] {
+        readRegionalSettings();
+        describeGraph();
+    });
 
     FormCreate();
 
@@ -265,7 +270,16 @@ void TfSprings::FormCreate()
     RunCommand([this] {
         makeGraphBitmap();
         CurveIndex = -1;
+        describeGraph();
     });
+}
+
+// A screen reader cannot see the curves; the graph's description says what
+// they are, in the user's decimal symbol, each time they change.
+void TfSprings::describeGraph()
+{
+    imDraw->setAccessibleDescription(
+        QString::fromStdString(GraphDescription(DrawnCurves, m_numberFormat.decimalSeparator)));
 }
 
 void TfSprings::makeGraphBitmap()
@@ -342,6 +356,7 @@ void TfSprings::btDrawClick()
         DrawnCurves.push_back({static_cast<std::size_t>(CurveIndex), BlocMass, SpringConstant, SpringStretch0,
                                GraphTimeStart, GraphTimeEnd, TimeValues, StretchValues});
         mGraphCopyData->setEnabled(true);
+        describeGraph();
     });
 }
 
@@ -353,6 +368,7 @@ void TfSprings::btClearClick()
         // Moved from, so the samples' memory goes back at once.
         DrawnCurves = std::vector<CurveRecord>();
         mGraphCopyData->setEnabled(false);
+        describeGraph();
     });
 }
 

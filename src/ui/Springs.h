@@ -13,7 +13,10 @@
 //  - the graph's context menu (GraphExport) copies the picture, or the
 //    numbers of the curves drawn since Clear (CurveTable), to the clipboard,
 //    and offers Clear to the keyboard;
-//  - the menu ends the program, opens the help document, shows About.
+//  - the menu ends the program, opens the help document, shows About;
+//  - screen readers read each edit by its caption and unit, and the graph
+//    by a description of its curves (GraphDescription), kept current by
+//    Draw and Clear.
 // The plain routines reach the window through the global fSprings.
 
 #include "CurveTable.h"
@@ -109,6 +112,8 @@ private:
     void bindControls();
     void connectHandlers();
     void emptyResults();
+    /** Gives the graph the description a screen reader reads: the curves drawn since start or Clear. */
+    void describeGraph();
     /** Reads the parameters of the mode and, when they pass, runs the model on them. */
     bool readAndCalculate(bool CalcMode);
     void fitGraphToImage();

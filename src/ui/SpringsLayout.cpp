@@ -51,6 +51,7 @@ struct Control
     int fontHeight = 0;            // 0: the window's font
     const char *caption = nullptr; // edits: the label naming it, and the one giving its unit
     const char *unit = nullptr;
+    const char *group = nullptr; // edits under a heading: the heading's label
 };
 
 constexpr int ClientWidth = 1397;
@@ -79,10 +80,10 @@ const std::array<Control, 33> Controls = {{
     {"Label18", Kind::Label, 1351, 152, 16, 25, "m"},
     {"Label10", Kind::Label, 1100, 402, 110, 25, "Spring stretch"},
     {"edSpringStretch", Kind::Edit, 1264, 398, 80, 33, "", RightAligned | ReadOnly | NoTabStop, 10, 0, "Label10",
-     "Label20"},
+     "Label20", "Label1"},
     {"Label20", Kind::Label, 1351, 402, 16, 25, "m"},
     {"Label12", Kind::Label, 1100, 358, 38, 25, "Time"},
-    {"edCalcTime", Kind::Edit, 1264, 354, 80, 33, "", RightAligned, 3, 0, "Label12", "Label22"},
+    {"edCalcTime", Kind::Edit, 1264, 354, 80, 33, "", RightAligned, 3, 0, "Label12", "Label22", "Label1"},
     {"Label13", Kind::Label, 1351, 240, 8, 25, "s"},
     {"Label16", Kind::Label, 10, 762, 128, 25, "Graph start time"},
     {"edGraphTimeStart", Kind::Edit, 146, 758, 80, 33, "0", RightAligned, 5, 0, "Label16", "Label17"},
@@ -284,13 +285,25 @@ void ApplyStoredLayout(QMainWindow &window, QWidget &client)
         if (widget->focusPolicy() == Qt::StrongFocus)
             tabStops.emplace_back(control.tabOrder, widget);
     }
+    // A screen reader names an edit by its caption and unit as the window
+    // shows them, in the form the copied data heads its rows with, "Mass of
+    // the bloc (kg)"; the edits under the underlined heading are told apart
+    // from the others ("Time (s)" from the graph's times) by the heading,
+    // given as their description without its colon.
+    const auto labelText = [&client](const char *name) {
+        return client.findChild<QLabel *>(QString::fromUtf8(name))->text();
+    };
     for (const Control &control : Controls) {
         if (!control.caption)
             continue;
-        auto *caption = client.findChild<QLabel *>(QString::fromUtf8(control.caption));
-        auto *unit = client.findChild<QLabel *>(QString::fromUtf8(control.unit));
         auto *edit = client.findChild<QWidget *>(QString::fromUtf8(control.name));
-        edit->setAccessibleName(caption->text() + QStringLiteral(", ") + unit->text());
+        edit->setAccessibleName(labelText(control.caption) + QStringLiteral(" (") + labelText(control.unit) + u')');
+        if (control.group) {
+            QString heading = labelText(control.group);
+            if (heading.endsWith(u':'))
+                heading.chop(1);
+            edit->setAccessibleDescription(heading);
+        }
     }
 
     std::sort(tabStops.begin(), tabStops.end(), [](const auto &a, const auto &b) { return a.first < b.first; });

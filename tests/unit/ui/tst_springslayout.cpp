@@ -362,19 +362,19 @@ void TestSpringsLayout::accessibleNames_data()
     QTest::addColumn<QString>("accessibleName");
 
     QTest::newRow("edBlocMass") << "edBlocMass"
-                                << "Mass of the bloc, kg";
+                                << "Mass of the bloc (kg)";
     QTest::newRow("edSpringConstant") << "edSpringConstant"
-                                      << "Spring constant, N/m";
+                                      << "Spring constant (N/m)";
     QTest::newRow("edSpringStretch0") << "edSpringStretch0"
-                                      << "Initial spring stretch, m";
+                                      << "Initial spring stretch (m)";
     QTest::newRow("edCalcTime beside Label22") << "edCalcTime"
-                                               << "Time, s";
+                                               << "Time (s)";
     QTest::newRow("edPeriod beside Label23") << "edPeriod"
-                                             << "Period, s";
+                                             << "Period (s)";
     QTest::newRow("edTimeConstant beside Label13") << "edTimeConstant"
-                                                   << "Time constant, s";
+                                                   << "Time constant (s)";
     QTest::newRow("edGraphTimeEnd") << "edGraphTimeEnd"
-                                    << "Graph end time, s";
+                                    << "Graph end time (s)";
 }
 
 void TestSpringsLayout::accessibleNames()
