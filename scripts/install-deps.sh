@@ -74,6 +74,7 @@ python3-olefile
 xclip
 icoutils
 osslsigncode
+p7zip-full
 "
 
 # Liberation Sans, which the browser build embeds, is among the document's
