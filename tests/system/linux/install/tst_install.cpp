@@ -186,6 +186,10 @@ void TestInstall::desktopEntryStartsTheProgramBesideItsHelp()
     QCOMPARE(entry.value(QStringLiteral("Exec")), QStringLiteral("quivella"));
     QCOMPARE(entry.value(QStringLiteral("Icon")), QStringLiteral("quivella"));
     QCOMPARE(entry.value(QStringLiteral("Categories")), QStringLiteral("Education;Science;Physics;"));
+    // The class Qt's X11 platform gives the window of a program named
+    // quivella, by which the desktop finds the entry of a running window
+    // (the package tests compare it with the running window's WM_CLASS).
+    QCOMPARE(entry.value(QStringLiteral("StartupWMClass")), QStringLiteral("quivella"));
 
     // Help opens the document by its bare name in the working folder, which
     // the entry sets to where the document is installed.
