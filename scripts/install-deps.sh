@@ -35,6 +35,7 @@ imagemagick
 poppler-utils
 desktop-file-utils
 appstream
+hicolor-icon-theme
 libbenchmark-dev
 libfast-float-dev
 clang
