@@ -34,7 +34,7 @@ $(call literal,BUILD_DIR PREFIX)
 q = '$(subst ','\'',$(1))'
 
 .PHONY: all deps configure build run test check test-debian13 bench fuzz check-format lint tidy install package clean
-.PHONY: windows test-windows bench-windows
+.PHONY: help-document windows test-windows bench-windows
 .PHONY: web test-web web-here test-web-here bench-web bench-web-here
 
 all: build
@@ -128,6 +128,15 @@ from_here = $(if $(1),$(if $(filter /%,$(1)),$(1),$(CURDIR)/$(1)))
 # icon drawer, the help document and the stored layout, and the desktop
 # program that their end-to-end tests compare against.
 NATIVE_TOOLS = quivella-icontool quivella_help quivella quivella_layout
+# The help document every download carries, the Windows and the browser
+# ones alike: the render of the native build in $(BUILD_DIR), on this
+# machine's Debian. Qt 6.4 and 6.8 lay text out differently, so the browser
+# build, whose tools are Debian 13's, takes it from here too
+# (docs/help-document.md).
+HELP_PDF = $(call from_here,$(BUILD_DIR))/src/app/Quivella.pdf
+help-document: configure
+	cmake --build $(call q,$(BUILD_DIR)) --parallel $(call q,$(JOBS)) --target quivella_help
+
 # A build folder configured with another cross Qt (its options changed, so
 # the cache holds it under another name) is configured afresh: CMake keeps
 # the first Qt it found.
@@ -138,7 +147,8 @@ windows: configure
 	fresh= && cache=$(call q,$(WINDOWS_BUILD_DIR)/CMakeCache.txt) && \
 	if [ -f "$$cache" ] && ! grep -qxF "Qt6_DIR:PATH=$$qt/lib/cmake/Qt6" "$$cache"; then fresh=--fresh; fi && \
 	"$$qt/bin/qt-cmake" $$fresh -S . -B $(call q,$(WINDOWS_BUILD_DIR)) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-		-DQUIVELLA_NATIVE_BUILD=$(call q,$(CURDIR)/$(BUILD_DIR)) -DQUIVELLA_SIGN_PKCS12:FILEPATH=$(call q,$(call from_here,$(SIGN_PKCS12))) \
+		-DQUIVELLA_NATIVE_BUILD=$(call q,$(CURDIR)/$(BUILD_DIR)) -DQUIVELLA_HELP_PDF=$(call q,$(HELP_PDF)) \
+		-DQUIVELLA_SIGN_PKCS12:FILEPATH=$(call q,$(call from_here,$(SIGN_PKCS12))) \
 		-DQUIVELLA_SIGN_PASSWORD_FILE:FILEPATH=$(call q,$(call from_here,$(SIGN_PASSWORD_FILE))) \
 		-DQUIVELLA_SIGN_TIMESTAMP_URL=$(call q,$(SIGN_TIMESTAMP_URL))
 	cmake --build $(call q,$(WINDOWS_BUILD_DIR)) --parallel $(call q,$(JOBS))
@@ -154,29 +164,36 @@ bench-windows: windows
 # 13's qt6-base source. On an older Debian it all runs in the Debian 13 root
 # of test-debian13 (scripts/on-debian13.sh), which then holds the native build
 # of the tools it runs, in $(WEB_BUILD_DIR)/native; the -here targets are
-# the steps on Debian 13 itself. Qt finds emscripten through EMSDK, which
+# the steps on Debian 13 itself. The help document is the one the native
+# build in $(BUILD_DIR) renders on this machine, as for Windows
+# (WEB_HELP_PDF), and the test of the downloads' documents compares the
+# Windows downloads' too (WEB_WINDOWS_DIST) where they are. Qt finds emscripten through EMSDK, which
 # names the stand-in kept with the installed Qt. As for Windows, a build
 # folder configured with another Qt for WebAssembly is configured afresh.
 WEB_BUILD_DIR ?= build-web
-$(call literal,WEB_BUILD_DIR)
+$(call literal,WEB_BUILD_DIR WEB_HELP_PDF WEB_WINDOWS_DIST)
+override WEB_HELP_PDF := $(or $(WEB_HELP_PDF),$(HELP_PDF))
+override WEB_WINDOWS_DIST := $(or $(WEB_WINDOWS_DIST),$(call from_here,$(WINDOWS_BUILD_DIR))/dist)
 WEB_ON_DEBIAN13 = ./scripts/on-debian13.sh $(call q,$(BUILD_DIR)/debian13) make \
-	WEB_BUILD_DIR=$(call q,$(WEB_BUILD_DIR)) JOBS=$(call q,$(JOBS)) WERROR=$(call q,$(WERROR))
-web:
+	WEB_BUILD_DIR=$(call q,$(WEB_BUILD_DIR)) JOBS=$(call q,$(JOBS)) WERROR=$(call q,$(WERROR)) \
+	WEB_HELP_PDF=$(call q,$(WEB_HELP_PDF)) WEB_WINDOWS_DIST=$(call q,$(WEB_WINDOWS_DIST))
+web: help-document
 	$(WEB_ON_DEBIAN13) web-here
 
-test-web:
+test-web: help-document
 	$(WEB_ON_DEBIAN13) test-web-here
 
 web-here:
 	./scripts/install-deps.sh --web
 	cmake -S . -B $(call q,$(WEB_BUILD_DIR)/native) -DCMAKE_BUILD_TYPE=Release -DQUIVELLA_WERROR=$(call q,$(WERROR))
-	cmake --build $(call q,$(WEB_BUILD_DIR)/native) --parallel $(call q,$(JOBS)) --target $(NATIVE_TOOLS)
+	cmake --build $(call q,$(WEB_BUILD_DIR)/native) --parallel $(call q,$(JOBS)) --target $(filter-out quivella_help,$(NATIVE_TOOLS))
 	qt="$$(JOBS=$(call q,$(JOBS)) ./scripts/build-qt-wasm.sh)" && export EMSDK="$$qt/emsdk" && \
 	fresh= && cache=$(call q,$(WEB_BUILD_DIR)/wasm/CMakeCache.txt) && \
 	if [ -f "$$cache" ] && ! grep -qxF "Qt6_DIR:PATH=$$qt/lib/cmake/Qt6" "$$cache"; then fresh=--fresh; fi && \
 	"$$qt/bin/qt-cmake" $$fresh -S . -B $(call q,$(WEB_BUILD_DIR)/wasm) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 		-DQT_SKIP_AUTO_PLUGIN_INCLUSION=OFF -DQUIVELLA_WERROR=$(call q,$(WERROR)) \
-		-DQUIVELLA_NATIVE_BUILD=$(call q,$(CURDIR)/$(WEB_BUILD_DIR)/native) \
+		-DQUIVELLA_NATIVE_BUILD=$(call q,$(CURDIR)/$(WEB_BUILD_DIR)/native) -DQUIVELLA_HELP_PDF=$(call q,$(WEB_HELP_PDF)) \
+		-DQUIVELLA_WINDOWS_DIST=$(call q,$(WEB_WINDOWS_DIST)) \
 		-DQUIVELLA_WEB_DIST=$(call q,$(CURDIR)/$(WEB_BUILD_DIR)/dist) && \
 	cmake --build $(call q,$(WEB_BUILD_DIR)/wasm) --parallel $(call q,$(JOBS)) && \
 	cmake --build $(call q,$(WEB_BUILD_DIR)/wasm) --target web_dist
@@ -184,7 +201,7 @@ web-here:
 test-web-here: web-here
 	cd $(call q,$(WEB_BUILD_DIR)/wasm) && ctest --output-on-failure --parallel $(call q,$(JOBS))
 
-bench-web:
+bench-web: help-document
 	$(WEB_ON_DEBIAN13) bench-web-here
 
 bench-web-here: web-here

@@ -58,6 +58,7 @@ imagemagick
 poppler-utils
 desktop-file-utils
 appstream
+hicolor-icon-theme
 libbenchmark-dev
 libfast-float-dev
 clang
@@ -100,6 +101,7 @@ python3-olefile
 xclip
 icoutils
 osslsigncode
+p7zip-full
 "
 
 # Liberation Sans, which the browser build embeds, is among the document's

@@ -16,7 +16,7 @@ downloads' other files have), owner and group 0,
 xz with fixed settings. An archive made for the same inputs is kept as it
 is. Its top folder is the archive's name without .tar.xz.
 
-Usage: source_archive.py <windows|web> <project> <qt source folder> <version> <homepage> <date> <archive> <SOURCE.txt>
+Usage: source_archive.py <windows|web> <project> <qt source folder> <version> <homepage or ""> <date> <archive> <SOURCE.txt>
                          [<fast_float headers folder> <its Debian package's version>]
 """
 
@@ -253,8 +253,8 @@ def main():
             f"  {name}",
             f"  SHA-256: {digest}",
             "",
-            f"It is published beside the downloads it belongs to ({download['carriers']}) at",
-            f"{homepage}; {download['passing']}.",
+            f"It is published beside the downloads it belongs to ({download['carriers']})"
+            + (f" at\n{homepage}" if homepage else "") + f"; {download['passing']}.",
             "Its README.txt says how to build these downloads from it.",
             ""]).encode())
     except (Failure, OSError) as error:

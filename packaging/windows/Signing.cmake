@@ -43,6 +43,11 @@ endif()
 
 set(QUIVELLA_SIGN_SCRIPT ${CMAKE_CURRENT_BINARY_DIR}/sign.cmake)
 set(timestamp_option)
+# The signature names the program's web site where project() states one.
+set(homepage_option)
+if(NOT PROJECT_HOMEPAGE_URL STREQUAL "")
+    set(homepage_option "-i [==[${PROJECT_HOMEPAGE_URL}]==]")
+endif()
 if(NOT QUIVELLA_SIGN_TIMESTAMP_URL STREQUAL "")
     set(timestamp_option "-ts [==[${QUIVELLA_SIGN_TIMESTAMP_URL}]==]")
 endif()
@@ -51,7 +56,7 @@ set(file \"\${QUIVELLA_SIGN_FILE}\")
 file(REMOVE \"\${file}.signed\")
 execute_process(COMMAND [==[${QUIVELLA_OSSLSIGNCODE}]==] sign
         -pkcs12 [==[${QUIVELLA_SIGN_PKCS12}]==] -readpass [==[${QUIVELLA_SIGN_PASSWORD_FILE}]==]
-        -h sha256 -n [==[${PROJECT_NAME}]==] -i [==[${PROJECT_HOMEPAGE_URL}]==] ${timestamp_option}
+        -h sha256 -n [==[${PROJECT_NAME}]==] ${homepage_option} ${timestamp_option}
         -in \"\${file}\" -out \"\${file}.signed\"
     RESULT_VARIABLE result)
 if(NOT result EQUAL 0)

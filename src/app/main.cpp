@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MainIcon.h"
+#include "QuivellaProduct.h"
 #include "Springs.h"
 
 #include <QApplication>
@@ -39,6 +40,14 @@ int main(int argc, char *argv[])
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { EndProgram(EXIT_SUCCESS); });
 #endif
     application.setWindowIcon(MainIcon());
+#ifdef Q_OS_LINUX
+    // The desktop matches the window to its menu entry by this name: Wayland
+    // takes it as the window's app id, Qt 6.5 and later's X11 platform
+    // writes it into the window's properties too. On X11 the entry's
+    // StartupWMClass names the window's WM_CLASS, which Qt makes of the
+    // program's name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUIVELLA_APP_ID));
+#endif
     TfSprings window;
     // The window has the size its layout gives it. The browser's platform
     // would show a main window full screen, filling the page, by default.

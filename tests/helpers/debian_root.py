@@ -7,6 +7,7 @@ captions checked."""
 import time
 import glob
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -101,7 +102,8 @@ def run_in_root(root, command, what, cwd="/", env=None):
 
 
 def desktop_entry(root, package):
-    """The package's desktop entry, as key=value pairs of its [Desktop Entry] group."""
+    """The package's desktop entry, as key=value pairs of its [Desktop Entry] group, and under the key
+    None the entry's file name."""
     with open(os.path.join(root, f"var/lib/dpkg/info/{package}.list")) as f:
         entries = [line.strip() for line in f if line.startswith("/usr/share/applications/")
                    and line.strip().endswith(".desktop")]
@@ -118,7 +120,36 @@ def desktop_entry(root, package):
                 key, value = line.split("=", 1)
                 values[key.strip()] = value.strip()
     log(f"desktop entry {entries[0]}: Exec={values.get('Exec')} Path={values.get('Path')}")
+    values[None] = os.path.basename(entries[0])
     return values
+
+
+def window_strings(session, window, name):
+    """The strings of the window's X property name, as xprop shows them; None where it has none."""
+    out = session.x("xprop", "-id", str(window), name).stdout.decode(errors="replace").strip()
+    if not out.startswith(f"{name}("):
+        return None
+    return re.findall(r'"((?:[^"\\]|\\.)*)"', out.split("=", 1)[1])
+
+
+def check_window_class(root, session, window, entry):
+    """The desktop finds the entry of the running window: on X11 by the class in the window's WM_CLASS,
+    which the entry's StartupWMClass names, and from Qt 6.5 on (Debian 13's 6.8) by the entry's name
+    that Qt writes into the window's _GTK_APPLICATION_ID and _KDE_NET_WM_DESKTOP_FILE."""
+    wm_class = window_strings(session, window, "WM_CLASS")
+    log(f"the window's WM_CLASS: {wm_class}")
+    if not wm_class or len(wm_class) != 2:
+        raise Failure(f"the window's WM_CLASS is {wm_class}, not an instance and a class")
+    if entry.get("StartupWMClass") != wm_class[1]:
+        raise Failure(f"the desktop entry's StartupWMClass is {entry.get('StartupWMClass')!r}, "
+                      f"the window's class {wm_class[1]!r}: the desktop cannot match them")
+    desktop_name = entry[None].removesuffix(".desktop")
+    release = os_release(os.path.join(root, "etc", "os-release")).get("VERSION_ID", "0")
+    for name in ("_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"):
+        value = window_strings(session, window, name)
+        log(f"the window's {name}: {value}")
+        if (value is not None or int(release) >= 13) and value != [desktop_name]:
+            raise Failure(f"the window's {name} is {value}, not the desktop entry's name {desktop_name!r}")
 
 
 class RootSession(Session):
@@ -169,10 +200,11 @@ def check_program(root):
     entry = desktop_entry(root, "quivella")
     session = RootSession(root, entry)
     try:
-        session.start_display(("xdotool", "import"))
+        session.start_display(("xdotool", "import", "xprop"))
         session.start_program()
-        session.find_main_window()
+        window = session.find_main_window()[0]
         client = session.client
+        check_window_class(root, session, window, entry)
 
         # Wait for the first frame: the graph's frame drawn in black.
         def drawn():

@@ -71,6 +71,21 @@ names() { sed 's/[ (].*//' | sort -u; }
 twice=$(echo "$extra" | names | grep -x -F "$(echo "$found" | names)" | paste -s -d " " || true)
 [ -z "$twice" ] || fail "the package names these libraries beside what dpkg-shlibdeps finds: $twice"
 
+# The rest is the layout's face, Liberation Sans: a package of this
+# release that holds it, and no transitional package, which holds nothing
+# and may go in the next release.
+face=
+for name in $(echo "$extra" | names); do
+    description=$(apt-cache show --no-all-versions "$name" 2>/dev/null | sed -n 's/^Description: //p')
+    [ -n "$description" ] || fail "the package depends on $name, which this release does not have"
+    case $description in
+    *[Tt]ransitional*) fail "the package depends on $name, a transitional package on this release: $description" ;;
+    esac
+    if dpkg -L "$name" 2>/dev/null | grep -q '/LiberationSans-Regular\.ttf$'; then face=$name; fi
+done
+[ -n "$face" ] || fail "the package depends on no installed package holding Liberation Sans (it names: $(echo "$extra" | names | paste -s -d ' '))"
+echo "the layout's face comes with $face"
+
 packaged=$(find "$unpacked/usr" -name "$(basename "$document")")
 if [ -z "$packaged" ] || [ "$(echo "$packaged" | wc -l)" -ne 1 ]; then
     fail "the package should hold one $(basename "$document"), it holds: $packaged"

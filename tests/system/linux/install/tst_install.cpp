@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -98,10 +99,13 @@ private Q_SLOTS:
     void installedFiles();
     void iconInEverySize_data();
     void iconInEverySize();
+    void iconFoldersAreTheThemes();
     void desktopEntryStartsTheProgramBesideItsHelp();
     void metainfoAgreesWithDesktopEntryAndProgram();
     void validatorsAccept_data();
     void validatorsAccept();
+    void namesNoAddressThatDoesNotExist_data();
+    void namesNoAddressThatDoesNotExist();
     void helpDocumentTellsWhatTheProgramShows_data();
     void helpDocumentTellsWhatTheProgramShows();
     void helpDocumentNamesNoFolderOfTheBuild();
@@ -156,10 +160,12 @@ void TestInstall::installedFiles()
     }
 }
 
+// The drawn sizes that the hicolor theme has folders for (its index.theme
+// on Debian 12 and 13): a theme ignores a folder it does not list.
 void TestInstall::iconInEverySize_data()
 {
     QTest::addColumn<int>("size");
-    for (const int size : {16, 20, 24, 32, 40, 48, 128, 256})
+    for (const int size : {16, 24, 32, 48, 128, 256})
         QTest::addRow("%dx%d", size, size) << size;
 }
 
@@ -176,6 +182,34 @@ void TestInstall::iconInEverySize()
     QCOMPARE(qAlpha(icon.pixel(size / 2, size - 1 - size / 8)), 255);
 }
 
+// Every folder the icons go into is one of the hicolor theme's, as the
+// machine's own theme lists them.
+void TestInstall::iconFoldersAreTheThemes()
+{
+    QFile theme(QStringLiteral("/usr/share/icons/hicolor/index.theme"));
+    QVERIFY2(theme.open(QIODevice::ReadOnly | QIODevice::Text),
+             "no /usr/share/icons/hicolor/index.theme (scripts/install-deps.sh installs hicolor-icon-theme)");
+    QStringList listed;
+    while (!theme.atEnd()) {
+        const QString line = QString::fromUtf8(theme.readLine()).trimmed();
+        if (line.startsWith(QStringLiteral("Directories=")))
+            listed = line.section(u'=', 1).split(u',', Qt::SkipEmptyParts);
+    }
+    QVERIFY(listed.contains(QStringLiteral("48x48/apps")));
+
+    const QDir hicolor(installed(datadirPath(QStringLiteral("icons/hicolor"))));
+    const QStringList sizes = hicolor.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QVERIFY(!sizes.isEmpty());
+    for (const QString &size : sizes) {
+        const QStringList contexts = QDir(hicolor.filePath(size)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QVERIFY2(!contexts.isEmpty(), qPrintable(size));
+        for (const QString &context : contexts) {
+            const QString folder = size + u'/' + context;
+            QVERIFY2(listed.contains(folder), qPrintable(folder + QStringLiteral(" is not a folder of hicolor's")));
+        }
+    }
+}
+
 void TestInstall::desktopEntryStartsTheProgramBesideItsHelp()
 {
     const QHash<QString, QString> entry =
@@ -186,6 +220,10 @@ void TestInstall::desktopEntryStartsTheProgramBesideItsHelp()
     QCOMPARE(entry.value(QStringLiteral("Exec")), QStringLiteral("quivella"));
     QCOMPARE(entry.value(QStringLiteral("Icon")), QStringLiteral("quivella"));
     QCOMPARE(entry.value(QStringLiteral("Categories")), QStringLiteral("Education;Science;Physics;"));
+    // The class Qt's X11 platform gives the window of a program named
+    // quivella, by which the desktop finds the entry of a running window
+    // (the package tests compare it with the running window's WM_CLASS).
+    QCOMPARE(entry.value(QStringLiteral("StartupWMClass")), QStringLiteral("quivella"));
 
     // Help opens the document by its bare name in the working folder, which
     // the entry sets to where the document is installed.
@@ -230,10 +268,18 @@ void TestInstall::validatorsAccept_data()
 
     QTest::newRow("desktop entry") << QStringLiteral("desktop-file-validate") << QStringList()
                                    << datadirPath(QStringLiteral("applications/") + AppId + QStringLiteral(".desktop"));
-    // appstreamcli fails on errors and warnings; its infos and pedantic notes,
-    // which differ between AppStream 0.16 and 1.0, leave the exit status 0.
-    QTest::newRow("metainfo") << QStringLiteral("appstreamcli")
-                              << QStringList{QStringLiteral("validate"), QStringLiteral("--no-net")}
+    // --strict fails on anything but pedantic notes, on AppStream 0.16
+    // (Debian 12) and 1.0 (Debian 13) alike. The project names no homepage
+    // until it has one: AppStream 1.0 would warn that a program has none,
+    // which is then all it may say.
+    QStringList appstream{QStringLiteral("validate"), QStringLiteral("--strict"), QStringLiteral("--no-net")};
+    const QString appstreamcli = QStandardPaths::findExecutable(QStringLiteral("appstreamcli"));
+    if (QStringLiteral(QUIVELLA_HOMEPAGE_URL).isEmpty() && !appstreamcli.isEmpty()) {
+        const ToolRun version = run(appstreamcli, {QStringLiteral("--version")});
+        if (!version.output.contains(QStringLiteral("version: 0.")))
+            appstream << QStringLiteral("--override=url-homepage-missing=pedantic");
+    }
+    QTest::newRow("metainfo") << QStringLiteral("appstreamcli") << appstream
                               << datadirPath(QStringLiteral("metainfo/") + AppId + QStringLiteral(".metainfo.xml"));
 }
 
@@ -248,6 +294,35 @@ void TestInstall::validatorsAccept()
         QSKIP(qPrintable(tool + QStringLiteral(" is not installed (scripts/install-deps.sh installs it)")));
     const ToolRun check = run(program, arguments << installed(file));
     QVERIFY2(check.exitCode == 0, qPrintable(check.output));
+}
+
+// What the desktop, a software centre or the package shows a user sends
+// them to no address of a domain reserved for examples, which no one can
+// reach.
+void TestInstall::namesNoAddressThatDoesNotExist_data()
+{
+    QTest::addColumn<QString>("file");
+
+    QTest::newRow("desktop entry") << datadirPath(QStringLiteral("applications/") + AppId + QStringLiteral(".desktop"));
+    QTest::newRow("metainfo") << datadirPath(QStringLiteral("metainfo/") + AppId + QStringLiteral(".metainfo.xml"));
+    QTest::newRow("copyright") << datadirPath(QStringLiteral("doc/quivella/copyright"));
+}
+
+void TestInstall::namesNoAddressThatDoesNotExist()
+{
+    QFETCH(QString, file);
+
+    QFile installedFile(installed(file));
+    QVERIFY2(installedFile.open(QIODevice::ReadOnly), qPrintable(file));
+    const QString text = QString::fromUtf8(installedFile.readAll());
+    // RFC 2606's names, and RFC 6761's, for examples and for nothing.
+    static const QRegularExpression address(QStringLiteral("\\b[a-z][a-z0-9+.-]*://([^/\\s<>\"']+)"));
+    static const QRegularExpression reserved(
+        QStringLiteral("(^|\\.)(example\\.(com|net|org)|example|invalid|test|localhost)$"));
+    for (const QRegularExpressionMatch &match : address.globalMatch(text)) {
+        const QString host = match.captured(1).section(u'@', -1).section(u':', 0, 0).toLower();
+        QVERIFY2(!reserved.match(host).hasMatch(), qPrintable(match.captured(0)));
+    }
 }
 
 void TestInstall::helpDocumentTellsWhatTheProgramShows_data()
