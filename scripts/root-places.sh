@@ -91,7 +91,7 @@ same_owner() {
         owner_name=$(getent passwd "$owner_uid" | cut -d: -f1) || owner_name=
         owner="${owner_name:+$owner_name }(uid $owner_uid)"
         caller_name=$(id -un 2>/dev/null) || caller_name=
-        echo "$1: $owner_path belongs to $owner, not to ${caller_name:+$caller_name }(uid $(id -u)), who runs this: build folders and Debian roots are used only by the user who made them; run it as $owner (who may also remove it), or in a clone of your own" >&2
+        echo "$1: $owner_path belongs to $owner, not to ${caller_name:+$caller_name }(uid $(id -u)), who runs this: build folders and Debian roots are used only by the user who made them; run it as $owner, who may also remove it, or in a clone of your own" >&2
         exit 1
     fi
 }
