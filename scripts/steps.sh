@@ -53,9 +53,6 @@ trap "stopping=1" TERM INT HUP
 unshare --pid --fork --kill-child -- "$@" &
 unshare=$!
 while :; do
-    status=0
-    wait "$unshare" || status=$?
-    kill -0 "$unshare" 2>/dev/null || exit "$status"
     while [ -n "$stopping" ] && kill -0 "$unshare" 2>/dev/null; do
         children=$(cat "/proc/$unshare/task/$unshare/children" 2>/dev/null) || children=
         if [ -n "$children" ]; then
@@ -64,8 +61,10 @@ while :; do
         fi
         sleep 0.1
     done
-done
-'
+    status=0
+    wait "$unshare" || status=$?
+    kill -0 "$unshare" 2>/dev/null || exit "$status"
+done'
 
 step() {
     step_kill=
