@@ -212,3 +212,14 @@ bench-web-here: web-here
 clean:
 	rm -rf build build-sanitize build-package build-windows build-web 2>/dev/null || \
 		./scripts/as-root.sh rm -rf build build-sanitize build-package build-windows build-web
+
+# Build folders are used only by the user who made them
+# (scripts/root-places.sh): another user's run, such as `sudo make test` in
+# a user's clone, stops here, naming the owner, before it writes anything.
+ifneq ($(filter-out deps lint check-format,$(or $(MAKECMDGOALS),all)),)
+owner_problem := $(shell ./scripts/check-owner.sh make $(call q,$(BUILD_DIR)) $(call q,$(PACKAGE_DIR)) \
+	$(call q,$(WINDOWS_BUILD_DIR)) $(call q,$(WEB_BUILD_DIR)) build build-sanitize 2>&1)
+ifneq ($(owner_problem),)
+$(error $(owner_problem))
+endif
+endif

@@ -20,7 +20,7 @@ fi
 uid=$(id -u)
 user=$(id -un 2>/dev/null) || user=$uid
 cannot() {
-    echo "as-root.sh: this needs root, or a user namespace of one's own, but $1; run it as root instead (sudo make test)" >&2
+    echo "as-root.sh: this needs root, or a user namespace of one's own, but $1; run it as root instead, in a clone that root owns (sudo make test there; make runs only for the owner of the build folder)" >&2
     exit 1
 }
 

@@ -8,7 +8,15 @@
 # apt is configured with and with its keyring, with that archive's update
 # and security suites for SUITE in the root's apt sources and their package
 # lists kept. A root completed by an earlier run from the same sources is
-# kept as it is; a half-made one is made again.
+# kept as it is; a half-made one is made again. DIR must lie in one of the
+# clone's build folders or in the user's cache (scripts/root-places.sh), and
+# be missing, empty or a root this script made: it writes its marker
+# .debian-root-being-made into the folder it made, or found empty, before
+# anything else, and replaces it with .debian-root-complete when the root is
+# complete; any other folder is refused, never removed. mmdebstrap runs in a
+# PID namespace of its own, with its temporary files inside the root, so
+# that however the script ends, even by kill -9, nothing it started goes on
+# writing, and the lock beside the root is held until all of it has ended.
 #
 # The second form runs COMMAND inside the root DIR, with the environment it
 # is given, in mount and PID namespaces of its own in which DIR is /: the
@@ -19,10 +27,21 @@
 # recorded; the binding ends with the command too.
 #
 # Both run as root, or as root of a user namespace (scripts/as-root.sh), in
-# which a root made by an ordinary user is owned as it should be.
+# which a root made by an ordinary user is owned as it should be; a root,
+# and the folder it is made in, must belong to the caller.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
+# Debian gives ordinary users no sbin folders in PATH; pivot_root is there.
+for sbin in /usr/sbin /sbin; do
+    case :$PATH: in
+    *:"$sbin":*) ;;
+    *) PATH=$PATH:$sbin ;;
+    esac
+done
+export PATH
+# shellcheck source=scripts/root-places.sh
+. "$here/root-places.sh"
 fail() {
     echo "debian-root.sh: $*" >&2
     exit 1
@@ -33,6 +52,11 @@ usage() {
     exit 2
 }
 if [ $# -lt 2 ] || [ -z "$1" ] || [ -z "$2" ]; then usage; fi
+# Checked before as-root.sh too, where the owner has their own name.
+if [ "$1" != --run ]; then
+    root_place debian-root.sh "$here/.." "$2"
+    same_owner debian-root.sh "$place"
+fi
 [ "$(id -u)" -eq 0 ] || exec "$here/as-root.sh" "$here/debian-root.sh" "$@"
 
 if [ "$1" = --run ]; then
@@ -54,6 +78,7 @@ if [ "$1" = --run ]; then
     done
     [ $# -ge 2 ] || usage
     [ -f "$1/.debian-root-complete" ] || fail "$1 is not a Debian root made by this script"
+    same_owner debian-root.sh "$1"
     root=$(realpath "$1")
     shift
     # When unshare ends, however it ends, its child gets SIGKILL; as the
@@ -90,7 +115,7 @@ fi
 
 [ $# -eq 2 ] || usage
 suite=$1
-dir=$2
+dir=$place
 case $suite in
 *[!a-z0-9-]*) fail "not a suite name: $suite" ;;
 esac
@@ -145,21 +170,39 @@ sources=$(echo "$targets" | awk -v host="$host_suite" -v suite="$suite" -v key="
     END { for (i = 1; i <= n; i++) printf "deb [signed-by=%s] %s %s\n", key, order[i], comps[order[i]] }')
 
 stamp=$dir/.debian-root-complete
+making=$dir/.debian-root-being-made
+# A folder this script may take: none yet, an empty one, or one that holds
+# the marker it wrote into a root it began (or its mark of a complete one).
+# Any other folder that holds anything is left as it is: this is checked
+# before anything is written, and again under the lock.
+claimable() {
+    [ -e "$dir" ] || [ -L "$dir" ] || return 0
+    if [ ! -d "$dir" ] || [ -L "$dir" ]; then
+        fail "refusing $dir: it is no folder, and this script made no root there"
+    fi
+    if [ ! -f "$making" ] && [ ! -f "$stamp" ] && [ -n "$(ls -A "$dir")" ]; then
+        fail "refusing $dir: it holds files but no $(basename "$making") or $(basename "$stamp"), so it is no root this script made; it is left as it is (remove it yourself if it is to go)"
+    fi
+}
+claimable
 mkdir -p "$(dirname "$dir")"
 # Two runs for one root take turns: the second finds the first one's root.
+# Every process of a run holds the lock, so that it is free only when the
+# last of them has ended.
 exec 8>"$dir.lock"
 flock 8
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$sources" ]; then
     exit 0
 fi
+claimable
 
-# A half-made root is made again. Nothing may be mounted inside it then,
-# or removing it would reach into the mounted file system. mountinfo writes
-# a space, a tab, a newline and a backslash in a path as \040, \011, \012
-# and \134, so the root's path is written the same way to compare.
-if [ -e "$dir" ] || [ -L "$dir" ]; then
-    real=$(realpath "$dir")
-    if REAL=$real awk 'BEGIN {
+# A half-made root, or one made from other sources, is made again. Nothing
+# may be mounted inside it then, or removing it would reach into the
+# mounted file system. mountinfo writes a space, a tab, a newline and a
+# backslash in a path as \040, \011, \012 and \134, so the root's path is
+# written the same way to compare.
+if [ -f "$making" ] || [ -f "$stamp" ]; then
+    if REAL=$dir awk 'BEGIN {
             d = ENVIRON["REAL"]
             gsub(/\\/, "\\134", d); gsub(/ /, "\\040", d); gsub(/\t/, "\\011", d); gsub(/\n/, "\\012", d)
         }
@@ -169,18 +212,24 @@ if [ -e "$dir" ] || [ -L "$dir" ]; then
     fi
     rm -rf --one-file-system "$dir"
 fi
+mkdir -p "$dir"
+echo "made by scripts/debian-root.sh for $suite" >"$making"
 
 # mmdebstrap works in mount and PID namespaces of its own, so what it mounts
-# in the root while it works is gone when it ends, even if it is killed.
-# Its log of the last making is kept beside the root.
+# in the root while it works is gone when it ends, and in a PID namespace
+# of the step's own, which the kernel ends with every process in it even
+# when this script is killed. Its temporary files, which it would leave in
+# /tmp when killed, go into the root's /tmp. Its log of the last making is
+# kept beside the root.
 log=$dir.log
+mkdir -p "$dir/tmp"
 # The entries go to mmdebstrap one an argument.
 set -f
 IFS='
 '
 # shellcheck disable=SC2086
-if ! step mmdebstrap --mode=unshare --variant=minbase --skip=cleanup/apt/lists \
-    --logfile="$log" "$suite" "$dir" $sources 8>&-; then
+if ! step --contain env TMPDIR="$dir/tmp" mmdebstrap --mode=unshare --variant=minbase \
+    --skip=check/empty --skip=cleanup/apt/lists --logfile="$log" "$suite" "$dir" $sources; then
     tail -n 30 "$log" >&2
     fail "mmdebstrap of $suite failed; its log is $log"
 fi
@@ -198,3 +247,4 @@ for link in fd:/proc/self/fd stdin:/proc/self/fd/0 stdout:/proc/self/fd/1 stderr
 done
 [ -r "$dir$keyring" ] || { mkdir -p "$(dirname "$dir$keyring")" && cp "$keyring" "$dir$keyring"; }
 echo "$sources" >"$stamp"
+rm -f "$making"

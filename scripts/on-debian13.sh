@@ -10,7 +10,9 @@
 # (${XDG_CACHE_HOME:-~/.cache}/quivella) are seen at their own paths, so
 # that a build recorded in either is the same inside and out, and clones
 # share what the cache holds; so is a folder that QUIVELLA_QT_SOURCE names.
-# One run at a time uses DIR, as with scripts/test-in-debian.sh.
+# One run at a time uses DIR, as with scripts/test-in-debian.sh, and DIR
+# must lie in a build folder of the clone or in the user's cache and belong
+# to the caller (scripts/root-places.sh).
 set -eu
 
 if [ $# -lt 2 ]; then
@@ -34,9 +36,14 @@ mkdir -p "$cache" || {
     exit 1
 }
 cache=$(realpath "$cache")
+# shellcheck source=scripts/root-places.sh
+. "$here/scripts/root-places.sh"
+root_place on-debian13.sh "$here" "$1"
+same_owner on-debian13.sh "$place"
+root_folder on-debian13.sh "$place"
 [ "$(id -u)" -eq 0 ] || exec env XDG_CACHE_HOME="$(dirname "$cache")" "$here/scripts/as-root.sh" "$0" "$@"
 
-dir=$1
+dir=$place
 shift
 root="$dir/root"
 cwd=$(pwd -P)
@@ -81,7 +88,7 @@ if command -v git >/dev/null 2>&1 &&
 fi
 
 # shellcheck disable=SC2016
-step --kill unshare --ipc -- "$here/scripts/debian-root.sh" --run --bind "$here" --bind "$cache" \
+step --contain unshare --ipc -- "$here/scripts/debian-root.sh" --run --bind "$here" --bind "$cache" \
     --bind "$qt_source_bind" --bind "$history_bind" "$root" \
     /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" ${CI:+CI=$CI} \
     QUIVELLA_QT_SOURCE="${QUIVELLA_QT_SOURCE:+$qt_source_bind}" \

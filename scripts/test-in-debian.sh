@@ -9,7 +9,11 @@
 # mounts live in namespaces of the run's own (debian-root.sh --run), with an
 # IPC namespace too, so that nothing stays mounted, running or allocated
 # when the run ends, fails, is interrupted or is killed; an interrupted run
-# ends with 130 (INT) or 143 (TERM), and the next one starts afresh.
+# ends with 130 (INT) or 143 (TERM), and the next one starts afresh; so is
+# one killed with KILL (the steps run in PID namespaces of their own, see
+# scripts/steps.sh). DIR must lie in a build folder of the clone or in the
+# user's cache and belong to the caller (scripts/root-places.sh), and
+# DIR/root be a root that scripts/debian-root.sh made, or be made by it.
 set -eu
 
 if [ $# -ne 2 ]; then
@@ -18,9 +22,14 @@ if [ $# -ne 2 ]; then
 fi
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/check-path.sh" "$2"
+# shellcheck source=scripts/root-places.sh
+. "$here/scripts/root-places.sh"
+root_place test-in-debian.sh "$here" "$2"
+same_owner test-in-debian.sh "$place"
+root_folder test-in-debian.sh "$place"
 [ "$(id -u)" -eq 0 ] || exec "$here/scripts/as-root.sh" "$here/scripts/test-in-debian.sh" "$@"
 suite=$1
-dir=$2
+dir=$place
 root="$dir/root"
 
 # shellcheck source=scripts/steps.sh
@@ -44,7 +53,7 @@ git -C "$root/src/quivella" fetch --quiet "$here" HEAD
 git -C "$root/src/quivella" checkout --quiet --detach FETCH_HEAD
 
 # shellcheck disable=SC2016
-step --kill unshare --ipc -- "$here/scripts/debian-root.sh" --run "$root" \
+step --contain unshare --ipc -- "$here/scripts/debian-root.sh" --run "$root" \
     /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" ${CI:+CI=$CI} \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin sh -eu -c '
 # What a newcomer has before the first command of the README: make.

@@ -6,7 +6,10 @@
 # way out (sudo make test), and never run the command. The refusals are
 # shown for a user without subordinate ids, and for one whose kernel
 # forbids user namespaces, in a user namespace of the test's own where
-# /etc/subuid, /etc/subgid and the namespace limit are the test's.
+# /etc/subuid, /etc/subgid and the namespace limit are the test's. User
+# 4242 may be unable to enter the clone (a 0700 home, /root), so it runs a
+# copy of as-root.sh in a temporary folder of the test's own, open to all,
+# where it would also leave the mark of a command run.
 #
 # Usage: check_as_root.sh <source folder> <work folder>
 set -eu
@@ -68,21 +71,34 @@ mapper)
     ;;
 esac
 
+probe=$(mktemp -d)
+trap 'rm -rf "$probe"' EXIT
+cp "$as_root" "$probe/as-root.sh"
+chmod 777 "$probe"
+chmod 755 "$probe/as-root.sh"
+
 # check_refused WHAT CAUSE: as-root.sh, for user 4242, must refuse for CAUSE.
 check_refused() {
-    rm -f "$work/ran"
-    if output=$(setpriv --reuid=4242 --regid=4242 --clear-groups "$as_root" touch "$work/ran" 2>&1); then
+    rm -f "$probe/ran"
+    if output=$(setpriv --reuid=4242 --regid=4242 --clear-groups "$probe/as-root.sh" touch "$probe/ran" 2>&1); then
         fail "$1: as-root.sh did not refuse: $output"
     elif ! echo "$output" | grep -q -e "$2" || ! echo "$output" | grep -q 'sudo make test'; then
         fail "$1: as-root.sh's message does not name the cause ($2) and sudo make test: $output"
-    elif [ -e "$work/ran" ]; then
+    elif [ -e "$probe/ran" ]; then
         fail "$1: as-root.sh refused but ran the command"
     else
         echo "ok: $1: $output"
     fi
 }
 
-chmod 777 "$work"
+# The probe can run the command at all: else no refusal above would mean
+# anything.
+# shellcheck disable=SC2016
+if ! output=$(setpriv --reuid=4242 --regid=4242 --clear-groups sh -c 'test -r "$1" && touch "$2"' sh \
+    "$probe/as-root.sh" "$probe/ran" 2>&1) || [ ! -e "$probe/ran" ]; then
+    fail "user 4242 cannot read the probe's as-root.sh or write its mark: $output"
+fi
+
 : >"$work/no-ids"
 echo "4242:100000:65536" >"$work/ids"
 mount --bind "$work/no-ids" /etc/subuid

@@ -6,7 +6,9 @@
 # backslash) and others, a tmpfs with a canary file is mounted inside a
 # half-made root (or on it), and debian-root.sh must refuse and leave the
 # canary. A mount beside the root, whose path only begins like the root's,
-# must not stop it.
+# must not stop it. Each half-made root carries the marker that
+# debian-root.sh writes into a root it begins, without which it would
+# refuse the folder for another reason.
 #
 # Usage: check_mount_guard.sh <source folder> <work folder>
 # Runs as root, or as root of a user namespace (scripts/as-root.sh), in a mount
@@ -43,6 +45,7 @@ check_refused() {
     echo canary >"$3/canary"
     mkdir -p "$2/etc"
     : >"$2/etc/half-made"
+    : >"$2/.debian-root-being-made"
     if output=$("$source/scripts/debian-root.sh" "$suite" "$2" 2>&1); then
         fail "$1: debian-root.sh made a root over a mount"
     elif ! printf '%s' "$output" | grep -q 'has something mounted inside it'; then
@@ -70,6 +73,7 @@ check_refused "root through a link" "$work/link/root" "$work/link target/root/pr
 case_failed=0
 mkdir -p "$work/beside/root/etc" "$work/beside/root x"
 : >"$work/beside/root/etc/half-made"
+: >"$work/beside/root/.debian-root-being-made"
 mount -t tmpfs tmpfs "$work/beside/root x"
 echo canary >"$work/beside/root x/canary"
 output=$("$source/scripts/debian-root.sh" "$suite" "$work/beside/root" 2>&1) || true
