@@ -27,7 +27,7 @@ listing() {
 }
 # make_in CLONE [TARGET]: make as a user would start it in CLONE.
 make_in() {
-    (cd "$1" && shift && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make "$@")
+    (cd "$1" && shift && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u SANITIZE -u BUILD_DIR make "$@")
 }
 
 newline='

@@ -31,13 +31,16 @@ root=$HOME/.cache/quivella/kill-test/root
 # shellcheck source=/dev/null
 suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 mkdir -p "$work/bin" "$work/tmp"
+# The hooks find the work folder in the environment: written into their
+# text, a quote in its path would end their quoting.
+export KILL_TEST_WORK="$work"
 # shellcheck disable=SC2016
 cat >"$work/bin/mmdebstrap" <<EOF
 #!/bin/sh
 printf '%s\n' "\${TMPDIR:-}" >"$work/mmdebstrap-tmpdir"
 case \$KILL_TEST_HOOK in
-write) hook='echo started >"$work/hook-started"; i=0; while :; do i=\$((i + 1)); : >"\$1/tmp/written-\$((i % 50))"; done' ;;
-check) hook='ls -A "\$1" "\$1/tmp" >"$work/second-run-saw"; exit 1' ;;
+write) hook='echo started >"\$KILL_TEST_WORK/hook-started"; i=0; while :; do i=\$((i + 1)); : >"\$1/tmp/written-\$((i % 50))"; done' ;;
+check) hook='ls -A "\$1" "\$1/tmp" >"\$KILL_TEST_WORK/second-run-saw"; exit 1' ;;
 esac
 exec /usr/bin/mmdebstrap --setup-hook="\$hook" "\$@"
 EOF

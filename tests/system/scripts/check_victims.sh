@@ -182,7 +182,7 @@ EOF
 chmod +x "$clone/scripts/install-deps.sh"
 chown 4242:4242 "$clone/build"
 case_failed=0
-if output=$(make -C "$clone" build 2>&1); then
+if output=$(env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u SANITIZE -u BUILD_DIR make -C "$clone" build 2>&1); then
     fail "make ran in another user's build folder: $output"
 elif ! printf '%s' "$output" | grep -q -F "uid 4242"; then
     fail "make's refusal does not name the build folder's owner: $output"
@@ -190,7 +190,7 @@ fi
 [ ! -e "$work/deps-ran" ] || fail "make refused another user's build folder only after its first step"
 [ $case_failed -ne 0 ] || echo "ok: make in another user's build folder: $(printf '%s' "$output" | grep -F 'uid 4242')"
 chown 0:0 "$clone/build"
-make -C "$clone" build >/dev/null 2>&1 || true
+env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u SANITIZE -u BUILD_DIR make -C "$clone" build >/dev/null 2>&1 || true
 [ -e "$work/deps-ran" ] || fail "make stopped in the caller's own build folder"
 rm -rf "$clone" "$work/deps-ran"
 
