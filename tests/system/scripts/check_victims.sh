@@ -11,7 +11,8 @@
 #
 # It all runs in a mount namespace of the test's own, in which every file
 # system of the machine is read-only and the victims lie in file systems in
-# memory (the work folder and /tmp), so that a script that failed to refuse
+# memory (the work folder and a scratch folder outside the clone, /tmp
+# unless the clone lies there), so that a script that failed to refuse
 # could reach none of the machine's folders. mmdebstrap is a stand-in that
 # only says it ran.
 #
@@ -39,18 +40,34 @@ done; then
     echo "FAIL: cannot make the machine's file systems read-only here; nothing is tried"
     exit 1
 fi
+# The folder outside the clone where the home and the other victims lie:
+# one that holds neither the clone nor the work folder, which a file system
+# mounted over it would hide.
+scratch=
+for base in /tmp /var/tmp /mnt /srv; do
+    case "$source/" in "$base"/*) continue ;; esac
+    case "$work/" in "$base"/*) continue ;; esac
+    if [ -d "$base" ]; then
+        scratch=$base
+        break
+    fi
+done
+if [ -z "$scratch" ]; then
+    echo "FAIL: no folder outside the clone ($source) for the victims: /tmp, /var/tmp, /mnt and /srv all hold it or are missing"
+    exit 1
+fi
 mount -t tmpfs victims-work "$work"
-mount -t tmpfs victims-tmp /tmp
+mount -t tmpfs victims-scratch "$scratch"
 if touch "$source/.victims-write-test" 2>/dev/null; then
     rm -f "$source/.victims-write-test"
     echo "FAIL: the clone is still writable; nothing is tried"
     exit 1
 fi
 
-export HOME=/tmp/victims/home
+export HOME=$scratch/victims/home
 unset XDG_CACHE_HOME
 cache=$HOME/.cache/quivella
-outside=/tmp/victims
+outside=$scratch/victims
 mkdir -p "$work/bin" "$cache" "$outside"
 cat >"$work/bin/mmdebstrap" <<EOF
 #!/bin/sh
@@ -106,14 +123,14 @@ refused() {
     shift 2
     case_failed=0
     rm -f "$work/mmdebstrap-ran"
-    before=$(listing "$work")$(listing /tmp)
+    before=$(listing "$work")$(listing "$scratch")
     if output=$("$@" 2>&1 </dev/null); then
         fail "$what: $* did not refuse: $output"
     elif ! printf '%s' "$output" | grep -q -F -e "$expect"; then
         fail "$what: $* failed otherwise than by refusing ($expect): $output"
     fi
     [ ! -e "$work/mmdebstrap-ran" ] || fail "$what: $* ran mmdebstrap"
-    [ "$(listing "$work")$(listing /tmp)" = "$before" ] || fail "$what: $* changed files in the work folder or /tmp"
+    [ "$(listing "$work")$(listing "$scratch")" = "$before" ] || fail "$what: $* changed files in the work folder or $scratch"
     [ $case_failed -ne 0 ] || echo "ok: $what: $(printf '%s' "$output" | tail -n 1)"
 }
 
