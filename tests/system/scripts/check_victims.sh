@@ -58,6 +58,10 @@ if [ -z "$scratch" ]; then
 fi
 mount -t tmpfs victims-work "$work"
 mount -t tmpfs victims-scratch "$scratch"
+# apt, which the scripts ask for the machine's sources, needs a temporary
+# folder it can write, and /tmp may be read-only now.
+mkdir "$scratch/tmp"
+export TMPDIR="$scratch/tmp"
 if touch "$source/.victims-write-test" 2>/dev/null; then
     rm -f "$source/.victims-write-test"
     echo "FAIL: the clone is still writable; nothing is tried"
