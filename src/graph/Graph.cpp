@@ -245,17 +245,17 @@ void DrawCurve(ImageWidget &image, double start, double end, std::int32_t &curve
     // Every point first, then the drawing: a fault at any point ends the
     // command with nothing of this curve on the picture, so what is shown
     // and what Copy data lists keep agreeing.
-    paintCurve(image, static_cast<std::size_t>(curveIndex), curvePoints(w, h, start, end, stretchMax, times, stretches));
+    paintCurve(image, static_cast<std::size_t>(curveIndex),
+               curvePoints(w, h, start, end, stretchMax, times, stretches));
 }
-
 
 bool RedrawCurve(ImageWidget &image, double start, double end, std::size_t colourIndex, double stretchMax,
                  const TArray &times, const TArray &stretches)
 {
     std::vector<PixelPoint> points;
     try {
-        points = curvePoints(image.picture().width(), image.picture().height(), start, end, stretchMax, times,
-                             stretches);
+        points =
+            curvePoints(image.picture().width(), image.picture().height(), start, end, stretchMax, times, stretches);
     } catch (const EMathError &) {
         return false;
     }
