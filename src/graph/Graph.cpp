@@ -134,6 +134,47 @@ private:
     QPolygon m_run;
 };
 
+// The curve's points at the picture's size w × h: x from 70 (start) to
+// w - 10 (end), a stretch of stretchMax (h - 80) / 2 pixels above the
+// zero-stretch axis. A floating-point fault throws.
+std::vector<PixelPoint> curvePoints(int w, int h, double start, double end, double stretchMax, const TArray &times,
+                                    const TArray &stretches)
+{
+    const std::int64_t m = ZeroStretchRow(h);
+    const double s = stretchMax;
+    const double xSpan = static_cast<double>(w - 80);
+    const double ySpan = static_cast<double>(h - 80);
+    std::vector<PixelPoint> points;
+    points.reserve(times.size());
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const double fraction = fp::div(fp::sub(times[i], start), fp::sub(end, start));
+        const std::int64_t x = fp::roundToInt64(fp::add(fp::mul(xSpan, fraction), 70.0));
+        const double scaled = fp::mul(ySpan, fp::div(stretches[i], fp::mul(2.0, s)));
+        std::int64_t y = 0;
+        if (__builtin_sub_overflow(m, fp::roundToInt64(scaled), &y))
+            throw EInvalidOp();
+        points.push_back({x, y});
+    }
+    return points;
+}
+
+void paintCurve(ImageWidget &image, std::size_t colourIndex, const std::vector<PixelPoint> &points)
+{
+    QPainter c(&image.picture());
+    c.setRenderHint(QPainter::Antialiasing, false);
+    c.setPen(QPen(QColor::fromRgb(CurveColours[colourIndex]), 2));
+    CurvePainter curve(c, image.picture().width(), image.picture().height());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i == 0)
+            curve.moveTo(points[i]);
+        else
+            curve.lineTo(points[i]);
+    }
+    curve.flush();
+    c.end();
+    image.update();
+}
+
 } // namespace
 
 void DrawAxes(ImageWidget &image)
@@ -187,7 +228,6 @@ void DrawCurve(ImageWidget &image, double start, double end, std::int32_t &curve
 {
     const int w = image.picture().width();
     const int h = image.picture().height();
-    const std::int64_t m = ZeroStretchRow(h);
 
     const double largest = MaxAbsValue(stretches);
     if (curveIndex == -1)
@@ -205,32 +245,20 @@ void DrawCurve(ImageWidget &image, double start, double end, std::int32_t &curve
     // Every point first, then the drawing: a fault at any point ends the
     // command with nothing of this curve on the picture, so what is shown
     // and what Copy data lists keep agreeing.
-    const double s = stretchMax;
-    const double xSpan = static_cast<double>(w - 80);
-    const double ySpan = static_cast<double>(h - 80);
-    std::vector<PixelPoint> points;
-    points.reserve(times.size());
-    for (std::size_t i = 0; i < times.size(); ++i) {
-        const double fraction = fp::div(fp::sub(times[i], start), fp::sub(end, start));
-        const std::int64_t x = fp::roundToInt64(fp::add(fp::mul(xSpan, fraction), 70.0));
-        const double scaled = fp::mul(ySpan, fp::div(stretches[i], fp::mul(2.0, s)));
-        std::int64_t y = 0;
-        if (__builtin_sub_overflow(m, fp::roundToInt64(scaled), &y))
-            throw EInvalidOp();
-        points.push_back({x, y});
-    }
+    paintCurve(image, static_cast<std::size_t>(curveIndex),
+               curvePoints(w, h, start, end, stretchMax, times, stretches));
+}
 
-    QPainter c(&image.picture());
-    c.setRenderHint(QPainter::Antialiasing, false);
-    c.setPen(QPen(QColor::fromRgb(CurveColours[static_cast<std::size_t>(curveIndex)]), 2));
-    CurvePainter curve(c, w, h);
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (i == 0)
-            curve.moveTo(points[i]);
-        else
-            curve.lineTo(points[i]);
+bool RedrawCurve(ImageWidget &image, double start, double end, std::size_t colourIndex, double stretchMax,
+                 const TArray &times, const TArray &stretches)
+{
+    std::vector<PixelPoint> points;
+    try {
+        points =
+            curvePoints(image.picture().width(), image.picture().height(), start, end, stretchMax, times, stretches);
+    } catch (const EMathError &) {
+        return false;
     }
-    curve.flush();
-    c.end();
-    image.update();
+    paintCurve(image, colourIndex % CurveColours.size(), points);
+    return true;
 }

@@ -10,6 +10,7 @@
 #include <QRgb>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 class ImageWidget;
@@ -51,3 +52,12 @@ double MaxAbsValue(const TArray &values);
  */
 void DrawCurve(ImageWidget &image, double start, double end, std::int32_t &curveIndex, double &stretchMax,
                const TArray &times, const TArray &stretches);
+
+/**
+ * Draws again, in colour @p colourIndex, a curve that DrawCurve drew with
+ * the scale @p stretchMax, by the same mapping at the picture's present
+ * size. Returns false, with nothing drawn, where a point would be a
+ * floating-point fault at that size.
+ */
+bool RedrawCurve(ImageWidget &image, double start, double end, std::size_t colourIndex, double stretchMax,
+                 const TArray &times, const TArray &stretches);

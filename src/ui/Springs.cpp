@@ -11,6 +11,7 @@
 #include "ReadParameters.h"
 #include "RegionalSettings.h"
 #include "SpringsLayout.h"
+#include "WebPage.h"
 #include "WindowFrame.h"
 
 #include <QAction>
@@ -172,6 +173,17 @@ TfSprings::TfSprings(QWidget *parent)
     // is made now rather than when it is first shown. It is the screen the
     // window opens on, at its place, that it has to fit.
     m_density = density;
+#ifdef Q_OS_WASM
+    // In a browser the page is the screen, the window has no frame and
+    // lies at the page's top-left corner; what the page shows at start is
+    // what the window has to fit.
+    m_density = FitToScreen(*this, *client, density, PageVisibleArea(), QMargins(), QPoint(0, 0));
+    m_ratio = devicePixelRatioF();
+    fitToDevicePixels();
+    // A zoom is the user asking to see the window bigger: Qt learns the new
+    // ratio when the window is next painted, which this asks for at once.
+    WatchDevicePixelRatio(*this, [this] { update(); });
+#else
     if (screen) {
         winId();
         QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
@@ -184,7 +196,68 @@ TfSprings::TfSprings(QWidget *parent)
         // one it drew: the window moves onto the screen once it is framed.
         WhenFramedOtherwise(*this, frame, [this](const QMargins &drawn) { fitFramed(drawn); });
     }
+#endif
     fitGraphToImage();
+}
+
+bool TfSprings::event(QEvent *event)
+{
+#ifdef Q_OS_WASM
+    // Laid out again once Qt has dealt with the new ratio itself.
+    if (event->type() == QEvent::DevicePixelRatioChange)
+        QMetaObject::invokeMethod(this, &TfSprings::followDevicePixelRatio, Qt::QueuedConnection);
+#endif
+    return QMainWindow::event(event);
+}
+
+void TfSprings::fitToDevicePixels()
+{
+#ifdef Q_OS_WASM
+    // The canvas that shows the window is as many device pixels as the
+    // window's size times the ratio; where that is no whole number the
+    // browser resamples it and blurs it. A few pixels more on the right and
+    // at the bottom make it whole.
+    const QSize padded = PadToDevicePixels(size(), devicePixelRatioF());
+    if (padded != size())
+        resize(padded);
+    PublishWindowSize(size());
+#endif
+}
+
+void TfSprings::followDevicePixelRatio()
+{
+    const double ratio = devicePixelRatioF();
+    if (ratio == m_ratio)
+        return;
+    m_ratio = ratio;
+    // The same density in the page's pixels is the start density times the
+    // change of ratio in the device's: the window grows with the zoom, and
+    // the page scrolls where it no longer shows it whole.
+    const QSize before = size();
+    ScaleToDensity(*this, *centralWidget(), m_density);
+    fitToDevicePixels();
+    // Qt gives the canvas its device pixels only when the window's size
+    // changes: a window of the same size is resized there and back.
+    if (size() == before) {
+        resize(before.width() + 1, before.height());
+        resize(before);
+    }
+    RunCommand([this] { redrawGraph(); });
+}
+
+void TfSprings::redrawGraph()
+{
+    makeGraphBitmap();
+    // The curves of the series in their order, colours and scale; one that
+    // would fault at the new size is left out, as a faulting Draw leaves
+    // its curve out, and so is no longer listed by Copy data either.
+    std::vector<CurveRecord> kept;
+    for (CurveRecord &curve : DrawnCurves) {
+        if (RedrawCurve(*imDraw, curve.start, curve.end, curve.colourIndex, StretchMax, curve.times, curve.stretches))
+            kept.push_back(std::move(curve));
+    }
+    DrawnCurves = std::move(kept);
+    mGraphCopyData->setEnabled(!DrawnCurves.empty());
 }
 
 void TfSprings::fitFramed(const QMargins &frame)

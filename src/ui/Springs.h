@@ -108,6 +108,9 @@ public Q_SLOTS:
     void mGraphCopyClick();
     void mGraphCopyDataClick();
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     void bindControls();
     void connectHandlers();
@@ -117,6 +120,12 @@ private:
     /** Reads the parameters of the mode and, when they pass, runs the model on them. */
     bool readAndCalculate(bool CalcMode);
     void fitGraphToImage();
+    /** In a browser: pads the window to whole device pixels and tells the page its size. */
+    void fitToDevicePixels();
+    /** In a browser, after a zoom: the layout again, on the new device pixels, with the graph drawn anew. */
+    void followDevicePixelRatio();
+    /** Makes the graph's picture anew at the image's size and draws the curves of the series again. */
+    void redrawGraph();
     /** Fits the shown window to its screen again with the frame the window manager drew around it. */
     void fitFramed(const QMargins &frame);
     void makeGraphBitmap();
@@ -126,6 +135,7 @@ private:
     NumberFormat m_numberFormat;
     double m_density = 0.0; // the density the window is laid out at
     QPoint m_framePos;      // where the frame's top-left corner was meant to be before fitting
+    double m_ratio = 1.0;   // the device pixel ratio the window was last laid out for
 };
 
 /** The program's main window, set as soon as its construction starts. */

@@ -258,8 +258,14 @@ void ApplyStoredLayout(QMainWindow &window, QWidget &client)
     window.setObjectName(QStringLiteral("fSprings"));
     window.setWindowTitle(QString::fromUtf8(WindowCaption));
     // A resizable frame with system menu, minimize and close, but no maximize.
+#ifdef Q_OS_WASM
+    // In a browser the tab carries the title and File > Exit ends the
+    // program: a frame drawn in the page would only take room from it.
+    window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+#else
     window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+#endif
 
     auto *menuBar = new QMenuBar(&window);
     menuBar->setObjectName(QStringLiteral("mMenu"));

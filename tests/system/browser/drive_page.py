@@ -123,12 +123,18 @@ class ProgramPage:
     """The program in one tab of a browser: its window located in device pixels, its controls at the
     stored layout's places at the page's density."""
 
-    def __init__(self, browser, url, work, name):
+    def __init__(self, browser, url, work, name, metrics=None):
         self.browser = browser
         self.url = url
         self.work = work
         self.name = name
-        self.page = browser.new_page(url)
+        # The layout's density in the page's pixels, where it is not 96 dpi (a fitted window).
+        self.density = None
+        self.fitted = metrics is not None
+        self.page = browser.new_page()
+        if metrics:
+            set_metrics(self.page, *metrics)
+        self.page.open(url)
         self.wait_until_shown()
 
     def wait_until_shown(self):
@@ -142,6 +148,8 @@ class ProgramPage:
         self.page.evaluate(f"[...{ROOT}.querySelectorAll('button')]"
                            ".find(b => b.textContent === 'Enable Screen Reader').click()")
         self.page.wait_for("the screen reader's elements", f"{ELEMENTS_OF}({WINDOWS})[0].length > 10")
+        if self.fitted:
+            self.density = layout_density(self)[0]
         self.locate()
 
     def locate(self):
@@ -166,7 +174,11 @@ class ProgramPage:
         self.client = (x, top_row - image_top)
 
     def rect(self, rect):
-        return tuple(scaled(v, self.dpi) for v in rect)
+        """A rectangle of the stored layout in device pixels, as the page lays it out."""
+        if self.density is None:
+            return tuple(scaled(v, self.dpi) for v in rect)
+        # Qt lays the window out in whole pixels of the page, which the browser shows at the ratio.
+        return tuple(round(scaled(v, self.density) * self.ratio) for v in rect)
 
     def screenshot(self):
         return self.page.screenshot()
@@ -300,6 +312,248 @@ def differences(rows, reference):
     return (f"{len(points)} pixels differ, within x {min(xs)} … {max(xs)}, y {min(ys)} … {max(ys)}; the first at "
             f"{first}: {tuple(rows[first[1]][3 * first[0]:3 * first[0] + 3])} in the page, "
             f"{tuple(reference[first[1]][3 * first[0]:3 * first[0] + 3])} on the desktop")
+
+
+# Page sizes that laptops, Chromebooks, tablets and phones leave to a page (CSS pixels) and their device pixel
+# ratios: 1366 × 768 Chromebooks below the browser's bars, 1920 × 1080 at 150 %, Chromebooks at 125 %, an
+# older 4:3 screen, a phone at 2.625 and a large screen at 2.
+PAGES = ((1366, 657, 1), (1280, 620, 1.5), (1536, 730, 1.25), (1024, 768, 1), (412, 915, 2.625), (2560, 1440, 2))
+# The ratios at which every place of the window in the page's pixels falls on a device pixel or halfway.
+SHARP_RATIOS = (1, 1.25, 1.5, 1.75, 2)
+# Below this density (in the page's pixels) the window is not made smaller; the page scrolls instead.
+SMALLEST_DENSITY = 48
+
+CANVAS = f"{WINDOWS}[0].querySelector('canvas')"
+# The canvas's place and size in CSS pixels of the page (not of the viewport), its backing store, and the
+# device-pixel box the browser reports for it.
+CANVAS_BOXES = f"""new Promise((resolve) => {{
+    const canvas = {CANVAS};
+    const observer = new ResizeObserver((entries) => {{
+        observer.disconnect();
+        const box = entries[0].devicePixelContentBoxSize[0];
+        const r = canvas.getBoundingClientRect();
+        resolve([r.left + scrollX, r.top + scrollY, r.width, r.height, canvas.width, canvas.height,
+                 box.inlineSize, box.blockSize]);
+    }});
+    observer.observe(canvas, {{ box: "device-pixel-content-box" }});
+}})"""
+PAGE_EXTENT = "[document.documentElement.scrollWidth, document.documentElement.scrollHeight, " \
+    "document.documentElement.clientWidth, document.documentElement.clientHeight]"
+
+
+def set_metrics(page, width, height, ratio):
+    """The page's visible size in CSS pixels and its device pixel ratio, as a screen or a zoom gives them."""
+    page.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=ratio,
+              mobile=False)
+
+
+def layout_density(program):
+    """The whole density (in the page's pixels) at which the controls lie where the screen reader finds them."""
+    elements = {e[6].rsplit(".", 1)[-1]: e for e in program.elements()[0]}
+    named = [name for name in ("edBlocMass", "btCalc", "btDraw", "edGraphTimeEnd") if name in elements]
+    if len(named) < 4:
+        raise Failure(f"the screen reader has elements only for {named}")
+    origin = program.page.evaluate(f"(() => {{ const r = {CANVAS}.getBoundingClientRect(); "
+                                   "return [r.left, r.top]; })()")
+
+    def fits(density):
+        # Every control at its place across the window and below the first one (the menu bar's height is not
+        # known); the elements of edits are wider than the edits by their padding.
+        base = elements[named[0]]
+        by = CONTROLS[named[0]][1]
+        return all(abs(elements[n][2] - origin[0] - scaled(CONTROLS[n][0], density)) <= 0.5
+                   and abs((elements[n][3] - base[3]) - (scaled(CONTROLS[n][1], density) - scaled(by, density)))
+                   <= 0.5 for n in named)
+
+    found = [density for density in range(24, 200) if fits(density)]
+    if len(found) != 1:
+        raise Failure(f"the controls' places fit the densities {found}, not one")
+    density = found[0]
+    base = elements[named[0]]
+    client = (base[2] - scaled(CONTROLS[named[0]][0], density) - origin[0],
+              base[3] - scaled(CONTROLS[named[0]][1], density) - origin[1])
+    return density, client
+
+
+def whole_window_problem(program):
+    """What keeps the window from lying whole in the page's scroll area, or a control from being clicked: ''
+    when nothing does. Each control is scrolled to and must be the main window's at its centre."""
+    left, top, width, height = program.page.evaluate(CANVAS_BOXES)[:4]
+    scroll_width, scroll_height, _, _ = program.page.evaluate(PAGE_EXTENT)
+    if left < 0 or top < 0 or left + width > scroll_width + 0.01 or top + height > scroll_height + 0.01:
+        return f"the window at {left}, {top}, {width} × {height} reaches beyond the page's {scroll_width} × " \
+               f"{scroll_height}"
+    density, (client_left, client_top) = layout_density(program)
+    for name in (*EDITS, *BUTTONS):
+        x, y, w, h = (scaled(v, density) for v in CONTROLS[name])
+        centre = (left + client_left + x + w / 2, top + client_top + y + h / 2)
+        hit = program.page.evaluate(f"""(() => {{
+            scrollTo({centre[0]} - innerWidth / 2, {centre[1]} - innerHeight / 2);
+            const x = {centre[0]} - scrollX, y = {centre[1]} - scrollY;
+            if (x < 0 || y < 0 || x >= document.documentElement.clientWidth ||
+                y >= document.documentElement.clientHeight) return "out of the page's view";
+            const e = {ROOT}.elementFromPoint(x, y);
+            return e && e.closest('.qt-window') === {WINDOWS}[0] ? "" : "covered by " + (e ? e.tagName : "nothing");
+        }})()""")
+        if hit:
+            return f"{name} cannot be clicked: {hit}"
+    program.page.evaluate("scrollTo(0, 0)")
+    return ""
+
+
+def sharpness_problem(program):
+    """'' when the canvas shows each of its pixels on a device pixel: its backing store is its device-pixel box,
+    and its place and size in the page are whole device pixels; else what is not."""
+    left, top, width, height, store_w, store_h, box_w, box_h = program.page.evaluate(CANVAS_BOXES)
+    r = program.ratio
+    device = [v * r for v in (left, top, width, height)]
+    if any(abs(v - round(v)) > 1e-6 for v in device):
+        return f"the canvas lies at {device} device pixels"
+    # Under Chromium's emulated ratio the device-pixel box is reported in CSS pixels: its CSS box times the
+    # ratio is what the browser shows it on.
+    if (store_w, store_h) != (round(device[2]), round(device[3])):
+        return f"the canvas's backing store is {store_w} × {store_h}, its device pixels {device[2]} × {device[3]} " \
+               f"(the browser reports {box_w} × {box_h})"
+    return ""
+
+
+def frame_problem(program, shot):
+    """'' when the graph's frame is one black device pixel wide with white inside, no grey around it."""
+    density, client = layout_density(program)
+    left, top, _, _ = program.page.evaluate(CANVAS_BOXES)[:4]
+    scroll = program.page.evaluate("[scrollX, scrollY]")
+    r = program.ratio
+    # Qt places a widget on the device pixel its place rounds to, halves up.
+    x0 = int((left - scroll[0] + client[0] + scaled(IMAGE_POS[0], density)) * r + 0.5)
+    y0 = int((top - scroll[1] + client[1] + scaled(IMAGE_POS[1], density)) * r + 0.5)
+    w = round(scaled(IMAGE_SIZE[0], density) * r)
+    h = round(scaled(IMAGE_SIZE[1], density) * r)
+    middle = (x0 + w // 2, y0 + h // 3)
+    for what, edge, inside in (("left", (x0, middle[1]), (x0 + 1, middle[1])),
+                               ("right", (x0 + w - 1, middle[1]), (x0 + w - 2, middle[1])),
+                               ("top", (middle[0], y0), (middle[0], y0 + 1)),
+                               ("bottom", (middle[0], y0 + h - 1), (middle[0], y0 + h - 2))):
+        if shot.at(*edge) != BLACK or shot.at(*inside) != WHITE:
+            return f"the frame's {what} edge at {edge} is {shot.at(*edge)}, inside it {shot.at(*inside)}"
+    return ""
+
+
+def graph_rows(program, shot):
+    """The graph's device pixels in a screenshot of the page scrolled to its top-left corner."""
+    density, client = layout_density(program)
+    left, top, _, _ = program.page.evaluate(CANVAS_BOXES)[:4]
+    r = program.ratio
+    x0 = int((left + client[0] + scaled(IMAGE_POS[0], density)) * r + 0.5)
+    y0 = int((top + client[1] + scaled(IMAGE_POS[1], density)) * r + 0.5)
+    return shot.rows(x0, y0, round(scaled(IMAGE_SIZE[0], density) * r), round(scaled(IMAGE_SIZE[1], density) * r))
+
+
+def fitted_page(browser, server, work, width, height, ratio):
+    return ProgramPage(browser, server.url, work, f"page {width}x{height} ratio {ratio:g}", (width, height, ratio))
+
+
+def draw_curves(program, curves):
+    previous = graph_rows(program, program.screenshot())
+    for mass, constant, stretch in curves:
+        for edit, text in (("edBlocMass", mass), ("edSpringConstant", constant), ("edSpringStretch0", stretch)):
+            program.enter(edit, text)
+        program.press("btDraw")
+        last = [None]
+
+        def settled():
+            rows = graph_rows(program, program.screenshot())
+            done = rows != previous and rows == last[0]
+            last[0] = rows
+            return rows if done else None
+
+        previous = poll("Draw to change the graph", settled)
+    return previous
+
+
+def check_pages(checks, server, work):
+    """The window fitted to each page, whole, clickable and sharp; then a resize and a zoom while curves are
+    drawn."""
+    browser = Browser()
+    try:
+        for width, height, ratio in PAGES:
+            name = f"page {width} × {height} at ratio {ratio:g}"
+            program = fitted_page(browser, server, work, width, height, ratio)
+
+            def check(ok, what, problem=""):
+                if not checks.check(ok, f"{name}: {what}", problem):
+                    program.keep_picture(what)
+
+            density = program.density
+            log(f"{name}: laid out at {density} dpi of the page")
+            check(density >= SMALLEST_DENSITY, f"the window is laid out at no less than {SMALLEST_DENSITY} dpi",
+                  f"it is laid out at {density}")
+            problem = whole_window_problem(program)
+            check(not problem, "the whole window lies in the page's scroll area and every control can be clicked",
+                  problem)
+            problem = sharpness_problem(program)
+            check(not problem, "the canvas's pixels are the device's", problem)
+            if ratio in SHARP_RATIOS:
+                problem = frame_problem(program, program.screenshot())
+                check(not problem, "the graph's frame is sharp", problem)
+            if (width, height) == (1366, 657):
+                _, _, view_w, view_h = program.page.evaluate(PAGE_EXTENT)
+                _, _, win_w, win_h = program.page.evaluate(CANVAS_BOXES)[:4]
+                _, client = layout_density(program)
+                # One dpi more would not fit: its client area alone, below today's menu bar, is too large.
+                larger = (scaled(CLIENT_SIZE[0], density + 1), scaled(CLIENT_SIZE[1], density + 1) + client[1])
+                check(win_w <= view_w and win_h <= view_h and density < 96
+                      and (larger[0] > view_w or larger[1] > view_h),
+                      "the window is laid out at the largest density at which it fits the page",
+                      f"at {density} dpi it is {win_w} × {win_h} in {view_w} × {view_h}; at one more "
+                      f"{larger[0]} × {larger[1]} or more")
+            program.page.close()
+
+        # A resize and a zoom while curves are drawn.
+        curves = CURVES[:2]
+        program = fitted_page(browser, server, work, 1366, 657, 1)
+        name = "resize and zoom"
+
+        def check(ok, what, problem=""):
+            if not checks.check(ok, f"{name}: {what}", problem):
+                program.keep_picture(what)
+
+        draw_curves(program, curves)
+        set_metrics(program.page, 800, 600, 1)
+        poll("the page to take its new size", lambda: program.page.evaluate(PAGE_EXTENT)[2:] == [800, 600]
+             or program.page.evaluate("innerWidth") == 800)
+        problem = whole_window_problem(program)
+        check(not problem, "after the page is made 800 × 600 the whole window lies in its scroll area", problem)
+        set_metrics(program.page, 1366, 657, 2)
+        program.ratio = 2
+        poll("the canvas to take the device pixels of ratio 2",
+             lambda: (lambda b: b[4] == round(b[2] * 2))(program.page.evaluate(CANVAS_BOXES)))
+        problem = whole_window_problem(program)
+        check(not problem, "after a zoom to ratio 2 the whole window lies in the page's scroll area", problem)
+        problem = sharpness_problem(program)
+        check(not problem, "after a zoom to ratio 2 the canvas's pixels are the device's", problem)
+        zoomed_density, _ = layout_density(program)
+        check(zoomed_density == program.density, "the zoom keeps the layout's density in the page's pixels",
+              f"it was {program.density} dpi, now {zoomed_density}")
+        last = [None]
+
+        def settled():
+            rows = graph_rows(program, program.screenshot())
+            done = rows == last[0]
+            last[0] = rows
+            return rows if done else None
+
+        zoomed = poll("the zoomed graph to settle", settled)
+        program.page.close()
+        fresh = fitted_page(browser, server, work, 1366, 657, 2)
+        check(fresh.density == program.density, "a fresh start at ratio 2 has the zoomed page's density",
+              f"it has {fresh.density}, the zoomed page {program.density}")
+        reference = draw_curves(fresh, curves)
+        problem = differences(zoomed, reference)
+        check(not problem, "after the zoom the graph is pixel for pixel a fresh start's with the same curves",
+              problem)
+        fresh.page.close()
+    finally:
+        browser.stop()
 
 
 def check_screen(checks, browser, server, work, ratio, language, reference, version):
@@ -514,6 +768,7 @@ def run(state, checks, folder, native, work, version):
     state.browser = None
     state.server = Server(folder)
     log(f"serving {folder} at {state.server.url}")
+    check_pages(checks, state.server, work)
     for ratio, language in SCREENS:
         state.browser = Browser(ratio=ratio, language=language)
         if ratio == SCREENS[0][0]:
