@@ -87,13 +87,22 @@ class AccessibilityBus:
         self._log.close()
 
 
+def role_name(accessible):
+    """The role's name as AT-SPI before 2.50 gave it: from 2.50 on (Debian 13) a push button's is "button"."""
+    import pyatspi
+
+    if accessible.getRole() == pyatspi.ROLE_PUSH_BUTTON:
+        return "push button"
+    return accessible.getRoleName()
+
+
 class Node:
     """One accessible object as a reader gets it: role, name, description, its text, where it sits."""
 
     def __init__(self, accessible, path):
         self.accessible = accessible
         self.path = path  # the names of its ancestors and its own, from the application down
-        self.role = accessible.getRoleName()
+        self.role = role_name(accessible)
         self.name = accessible.name
         self.description = accessible.description
         try:

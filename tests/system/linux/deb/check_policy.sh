@@ -27,6 +27,20 @@ done
 # As root it also says it would rather not run so.
 report=$(lintian --display-info "$deb" 2>&1) || true
 echo "$report" | grep -v '^running with root privileges' || true
+# AppStream 1.0 (Debian 13) warns when the metadata names no homepage, and
+# lintian then calls the metadata failed. The project has no site to name,
+# so that warning alone is let through: the metadata must pass with it
+# made pedantic, and name no homepage.
+appstream_tag='^W: quivella: appstream-metadata-validation-failed'
+if echo "$report" | grep -q "$appstream_tag"; then
+    metadata=$(mktemp -d)
+    dpkg-deb -x "$deb" "$metadata"
+    if ! grep -q -r '<url type="homepage"' "$metadata/usr/share/metainfo" &&
+        appstreamcli validate-tree --no-net --override=url-homepage-missing=pedantic "$metadata"; then
+        report=$(echo "$report" | grep -v "$appstream_tag")
+    fi
+    rm -rf "$metadata"
+fi
 if echo "$report" | grep -q -E '^(E|W): '; then
     fail "lintian reports errors or warnings"
 fi
@@ -76,7 +90,8 @@ twice=$(echo "$extra" | names | grep -x -F "$(echo "$found" | names)" | paste -s
 # and may go in the next release.
 face=
 for name in $(echo "$extra" | names); do
-    description=$(apt-cache show --no-all-versions "$name" 2>/dev/null | sed -n 's/^Description: //p')
+    # "Description-en:" where apt has the archive's translations (Debian 13's roots).
+    description=$(apt-cache show --no-all-versions "$name" 2>/dev/null | sed -n 's/^Description\(-[A-Za-z_]*\)\{0,1\}: //p' | head -n 1)
     [ -n "$description" ] || fail "the package depends on $name, which this release does not have"
     case $description in
     *[Tt]ransitional*) fail "the package depends on $name, a transitional package on this release: $description" ;;
