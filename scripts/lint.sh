@@ -21,7 +21,7 @@ for tool in shellcheck python3 git; do
 done
 # Debian 13's python3-pyflakes has no pyflakes3 command; the module is
 # there on both releases.
-if ! python3 -m pyflakes --version >/dev/null 2>&1; then
+if ! /usr/bin/python3 -m pyflakes --version >/dev/null 2>&1; then
     echo "lint.sh: pyflakes not found for python3 (run scripts/install-deps.sh)" >&2
     exit 2
 fi
@@ -43,7 +43,7 @@ files shell
 xargs -0 -r shellcheck --external-sources <"$list" || status=1
 xargs -0 -r python3 scripts/shell_bodies.py <"$list" || status=1
 files python
-xargs -0 -r python3 -m pyflakes <"$list" || status=1
+xargs -0 -r /usr/bin/python3 -m pyflakes <"$list" || status=1
 files unchecked
 if [ -s "$list" ]; then
     tr '\0' '\n' <"$list" | sed 's/^/lint.sh: neither a shell script nor Python, so not checked: /' >&2
