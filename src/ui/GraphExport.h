@@ -37,6 +37,9 @@ inline constexpr const char *CopyGraphText = "Copy graph";
 inline constexpr const char *CopyDataText = "Copy data";
 inline constexpr const char *ClearGraphText = "Clear";
 
+/** What a box says, above the browser's reason, when the browser refuses Copy graph. */
+inline constexpr const char *CopyRefusedText = "The browser did not let the graph be copied to the clipboard.";
+
 /** The commands of the graph's context menu, owned by the window. */
 struct GraphCommands
 {
@@ -62,8 +65,13 @@ GraphCommands AddGraphCommands(QWidget &window, QWidget &graph, const std::funct
  */
 void ShowGraphMenu(QMenu *&menu, QWidget &window, const GraphCommands &commands, const QPoint &globalPos);
 
-/** Puts @p picture on the clipboard as an image: PNG, and the platform's own bitmap format. */
-void CopyPictureToClipboard(const QImage &picture);
+/**
+ * Puts @p picture on the clipboard as an image: PNG, and the platform's own
+ * bitmap format; in a browser, as one PNG. A browser may refuse it (a
+ * permission, a page in a frame not allowed to write to the clipboard): then
+ * @p refused is called, later, with the browser's reason.
+ */
+void CopyPictureToClipboard(const QImage &picture, std::function<void(const QString &)> refused = {});
 
 /** Puts @p text on the clipboard as plain text. */
 void CopyTextToClipboard(const QString &text);
