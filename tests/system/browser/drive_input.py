@@ -1,0 +1,236 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The browser download's keyboard, clipboard and end, in headless Chromium, as a person meets them.
+
+Serves the download's folder on 127.0.0.1 and, for each device pixel ratio of SCREENS, opens it in a
+fresh headless Chromium. There it types into each result edit after Calculate (nothing may change),
+clicks behind an open box and closes it with Enter and with Escape, copies the graph with the graph's
+menu and reads the clipboard's PNG back (its decoded pixels must be the picture shown), copies it
+once more with the clipboard refused (a box must say so), and ends the program with File > Exit:
+the ended page then has the focus on its button, which Enter presses, and the page threw nothing;
+nor does Abort in the error box, pressed with the mouse.
+
+Usage: drive_input.py <download folder> <work folder>
+Exit code 0: passed, 1: failed.
+"""
+
+import base64
+import os
+import sys
+import time
+
+from chromium import SHIFT, Browser, Server, picture_of_png
+from drive_page import CALCULATIONS, CURVES, WINDOWS, ProgramPage, differences
+from report import run_test
+from session import Failure, log, poll
+from stored_layout import EDITS, IMAGE_POS, IMAGE_SIZE
+
+SCREENS = (1, 2)
+
+RESULTS = ("edPeriod", "edTimeConstant", "edSpringStretch")
+
+# What the box says when the browser refuses the picture, above the browser's reason.
+COPY_REFUSED = "The browser did not let the graph be copied to the clipboard."
+
+# The clipboard's PNG as base64, read in the page.
+READ_PNG = """(async () => {
+    const items = await navigator.clipboard.read();
+    if (items.length !== 1 || !items[0].types.includes('image/png'))
+        return 'items: ' + items.map(i => i.types.join('+')).join(', ');
+    const bytes = new Uint8Array(await (await items[0].getType('image/png')).arrayBuffer());
+    let text = '';
+    for (const b of bytes) text += String.fromCharCode(b);
+    return 'png:' + btoa(text);
+})()"""
+
+
+def exceptions(browser, session):
+    """The uncaught exceptions the page reported since the last call."""
+    found = []
+    while True:
+        try:
+            event = browser.take_event("Runtime.exceptionThrown", session=session, timeout=0.01)
+        except Failure:
+            return found
+        details = event["exceptionDetails"]
+        found.append(details.get("exception", {}).get("description") or details.get("text"))
+
+
+def check_screen(checks, browser, server, work, ratio):
+    name = f"ratio {ratio:g}"
+    program = ProgramPage(browser, server.url, work, name)
+    session = program.page.session
+
+    def check(ok, what, problem=""):
+        if not checks.check(ok, f"{name}: {what}", problem):
+            program.keep_picture(what)
+        return ok
+
+    # Typing into a result changes nothing: a browser types through Qt's input method.
+    inputs, results = CALCULATIONS["en-US"][0]
+    for edit, text in inputs:
+        program.enter(edit, text)
+    program.press("btCalc")
+    shown = dict(results)
+    for edit in RESULTS:
+        read = program.text_of(edit, shown[edit])
+        check(read == shown[edit], f"Calculate shows {shown[edit]} in {edit}", f"it reads {read!r}")
+        program.click_control(EDITS[edit])
+        program.page.type("777")
+        program.page.key("Backspace")
+        time.sleep(0.3)
+        for other in RESULTS:
+            read = program.text_of(other, shown[other])
+            check(read == shown[other], f"typing into {edit} leaves {other} at {shown[other]}", f"it reads {read!r}")
+
+    # A click behind an open box leaves the box the keyboard.
+    left, top = program.rect(IMAGE_POS)
+    width, height = program.rect(IMAGE_SIZE)
+    for key in ("Enter", "Escape"):
+        program.enter("edBlocMass", "")
+        program.press("btCalc")
+        program.box()
+        program.click_device(program.client[0] + left + width // 2, program.client[1] + top + height // 2)
+        time.sleep(0.3)
+        program.page.key(key)
+        try:
+            program.no_box()
+            closed = True
+        except Failure:
+            closed = False
+        check(closed, f"after a click on the window behind it, {key} closes the box")
+        if not closed:
+            # The mouse can still close it.
+            program.page.key("Enter")
+            return
+        check(not program.ended(), f"{key} after the click: the program goes on")
+
+    # Copy graph: one PNG on the clipboard, the picture as shown.
+    for edit, text in zip(("edBlocMass", "edSpringConstant", "edSpringStretch0"), CURVES[0]):
+        program.enter(edit, text)
+    empty = program.picture_rows(program.screenshot())
+    program.press("btDraw")
+    drawn = program.new_picture("Draw to change the graph", empty)
+    origin = server.url.rstrip("/")
+    browser.call("Browser.grantPermissions", origin=origin, permissions=["clipboardReadWrite", "clipboardSanitizedWrite"])
+    program.click_control(EDITS["edBlocMass"])
+    program.page.key("F10", SHIFT)
+    poll("the graph's menu to open", lambda: len(program.elements()) >= 2, timeout=5)
+    program.page.key("ArrowDown")
+    program.page.key("Enter")
+
+    def clipboard_png():
+        answer = program.page.evaluate(READ_PNG)
+        return answer if answer and answer.startswith("png:") else None
+
+    try:
+        answer = poll("the clipboard to hold a PNG", clipboard_png, timeout=10)
+        copied = picture_of_png(base64.b64decode(answer[4:]))
+        rows = copied.rows(0, 0, copied.width, copied.height)
+        problem = differences(rows, drawn)
+        check(not problem, "Copy graph puts the picture shown on the clipboard as one PNG", problem)
+    except Failure as error:
+        check(False, "Copy graph puts the picture shown on the clipboard as one PNG", str(error))
+    check(len(program.elements()) == 1, "Copy graph shows no box when the browser takes the picture")
+
+    # Refused, it says so.
+    browser.call("Browser.setPermission", origin=origin, permission={"name": "clipboard-write"}, setting="denied")
+    program.page.key("F10", SHIFT)
+    poll("the graph's menu to open", lambda: len(program.elements()) >= 2, timeout=5)
+    program.page.key("ArrowDown")
+    program.page.key("Enter")
+    try:
+        texts = program.box()
+        check(any(t.startswith(COPY_REFUSED) for t in texts), "a refused Copy graph shows a box that says so",
+              f"it says {texts}")
+        program.page.key("Enter")
+        program.no_box()
+    except Failure as error:
+        check(False, "a refused Copy graph shows a box that says so", str(error))
+    browser.call("Browser.resetPermissions")
+
+    # Abort in the error box, pressed with the mouse, ends the program from inside the click's handling.
+    check(not exceptions(browser, session), "the page threw nothing before Abort")
+    program.enter("edBlocMass", "abc")
+    program.press("btCalc")
+    program.box()
+    abort = next((e for e in program.elements()[1] if e[0] == "BUTTON" and e[1] == "Abort"), None)
+    check(abort is not None, "the error box has Abort")
+    if abort is None:
+        return
+    # Abort is the last button, at the box's lower right; the screen reader's element has its size.
+    x, y, w, h = program.page.evaluate(f"(() => {{ const r = {WINDOWS}[1].getBoundingClientRect();"
+                                       "return [r.left, r.top, r.width, r.height]; })()")
+    program.page.click(x + w - abort[4] / 2 - 20 * ratio, y + h - abort[5] / 2 - 13 * ratio)
+    program.page.wait_for("the page to say that Quivella ended", "document.getElementById('ended')?.hidden === false",
+                          timeout=10)
+    thrown = exceptions(browser, session)
+    check(not thrown, "Abort throws no uncaught exception", f"the page threw {thrown}")
+    program.page.key("Enter")
+    program.wait_until_shown()
+
+    # Exit: the ended page has the focus on its button, and nothing was thrown.
+    program.choose_menu(0, 1)
+    program.page.wait_for("the page to say that Quivella ended", "document.getElementById('ended')?.hidden === false",
+                          timeout=10)
+    time.sleep(0.3)
+    focused = program.page.evaluate("document.activeElement?.id || document.activeElement?.tagName")
+    check(focused == "restart", "after Exit the focus is on \"Start Quivella again\"", f"it is on {focused}")
+    thrown = exceptions(browser, session)
+    check(not thrown, "Exit throws no uncaught exception", f"the page threw {thrown}")
+    program.page.key("Enter")
+    program.wait_until_shown()
+    check(not program.ended(), "Enter on the ended page starts Quivella again")
+
+
+class Run:
+    """What one run of the test started: the web server, the browser; stopped at the end."""
+
+    def __init__(self):
+        self.server = None
+        self.browser = None
+
+    def report_failure(self, picture=None):
+        if self.browser is not None:
+            log("chromium said:\n" + self.browser.output()[-3000:])
+
+    def stop(self):
+        if self.browser is not None:
+            self.browser.stop()
+            self.browser = None
+        if self.server is not None:
+            self.server.stop()
+            self.server = None
+
+
+def run(state, checks, folder, work):
+    state.server = Server(folder)
+    log(f"serving {folder} at {state.server.url}")
+    for ratio in SCREENS:
+        state.browser = Browser(ratio=ratio)
+        check_screen(checks, state.browser, state.server, work, ratio)
+        state.browser.stop()
+        state.browser = None
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    folder, work = sys.argv[1:]
+    if not os.path.isdir(folder):
+        print(f"drive_input.py: no download folder at {folder}; build it first (make web)", file=sys.stderr)
+        return 1
+    os.makedirs(work, exist_ok=True)
+    for old in os.listdir(work):
+        if old.endswith(".png"):
+            os.remove(os.path.join(work, old))
+    state = Run()
+    start = time.monotonic()
+    code = run_test(state, lambda checks: run(state, checks, folder, work))
+    log(f"took {time.monotonic() - start:.1f} s")
+    return code
+
+
+if __name__ == "__main__":
+    sys.exit(main())
