@@ -140,7 +140,7 @@ class ProgramPage:
         self.dpi = round(96 * self.ratio)
         # The screen reader's elements come with a click on Qt's hidden button.
         self.page.evaluate(f"[...{ROOT}.querySelectorAll('button')]"
-                           ".find(b => b.textContent === 'Enable Screen Reader').click()")
+                           ".find(b => b.textContent === 'Enable Screen Reader')?.click()")
         self.page.wait_for("the screen reader's elements", f"{ELEMENTS_OF}({WINDOWS})[0].length > 10")
         self.locate()
 
