@@ -10,6 +10,10 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QStyleHints>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -59,6 +63,61 @@ private:
     std::function<void()> m_open;
 };
 
+// A touch screen has no right button: a finger held still on the graph
+// opens its menu there, as a long press does elsewhere. Qt turns the touch
+// into mouse events from the touch screen, which the watcher follows.
+class TouchHoldWatcher final : public QObject
+{
+public:
+    TouchHoldWatcher(QWidget &graph, std::function<void(const QPoint &)> open)
+        : QObject(&graph),
+          m_open(std::move(open))
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { m_open(m_pressedAt); });
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            const auto *press = static_cast<QMouseEvent *>(event);
+            if (fromTouch(*press) && press->button() == Qt::LeftButton) {
+                m_pressedAt = press->position().toPoint();
+                m_timer.start();
+            }
+            break;
+        }
+        case QEvent::MouseMove: {
+            const auto *move = static_cast<QMouseEvent *>(event);
+            if (m_timer.isActive() && (move->position().toPoint() - m_pressedAt).manhattanLength() >
+                                          QGuiApplication::styleHints()->startDragDistance())
+                m_timer.stop();
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+        case QEvent::Hide:
+            m_timer.stop();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static bool fromTouch(const QMouseEvent &event)
+    {
+        const QPointingDevice *device = event.pointingDevice();
+        return device && device->type() == QInputDevice::DeviceType::TouchScreen;
+    }
+
+    std::function<void(const QPoint &)> m_open;
+    QTimer m_timer;
+    QPoint m_pressedAt;
+};
+
 QAction *addCommand(QWidget &window, const char *name, const char *text, const QKeySequence &shortcut)
 {
     auto *action = new QAction(QString::fromUtf8(text), &window);
@@ -84,6 +143,7 @@ GraphCommands AddGraphCommands(QWidget &window, QWidget &graph, const std::funct
 
     graph.setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(&graph, &QWidget::customContextMenuRequested, &window, openMenu);
+    graph.installEventFilter(new TouchHoldWatcher(graph, openMenu));
 
     // From the keyboard the menu opens at the graph's top-left corner. Some
     // platforms turn the menu key into a request for a context menu as well

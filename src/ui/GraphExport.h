@@ -4,7 +4,8 @@
 // The graph's way out of the window: its context menu, with Copy graph
 // (the picture) and Copy data (the numbers of the curves drawn since the
 // last Clear), the same commands on shortcuts that work anywhere in the
-// window, and the keyboard's menu key and Shift+F10 to open the menu.
+// window, the keyboard's menu key and Shift+F10 and, on a touch screen, a long
+// press on the graph to open the menu.
 // Everything goes to the clipboard; nothing is written to disk. The menu
 // also offers Clear, which the window's tab order leaves out, so that the
 // keyboard reaches it too.
@@ -53,7 +54,8 @@ struct GraphCommands
  * (Ctrl+Shift+C), mGraphCopyData (Ctrl+Shift+D, disabled until a curve
  * is drawn) and mGraphClear (no shortcut, as the Clear button has none),
  * for the window to bind to its handlers, and the ways to open
- * the menu: a right-click on @p graph, the menu key and Shift+F10. Each
+ * the menu: a right-click or a long press on @p graph, the menu key and
+ * Shift+F10. Each
  * calls @p openMenu with the point of @p graph where the menu opens.
  */
 GraphCommands AddGraphCommands(QWidget &window, QWidget &graph, const std::function<void(const QPoint &)> &openMenu);
