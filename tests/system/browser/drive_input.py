@@ -3,7 +3,10 @@
 """The browser download's keyboard, clipboard and end, in headless Chromium, as a person meets them.
 
 Serves the download's folder on 127.0.0.1 and, for each device pixel ratio of SCREENS, opens it in a
-fresh headless Chromium. There it types into each result edit after Calculate (nothing may change),
+fresh headless Chromium. First, with nothing pressed, Chromium's accessibility tree (what screen readers
+read) must name every edit by its caption and unit and give its value; after Calculate it must give the
+results, while a box is open its text and OK, over the box, and the graph's menu each time it opens.
+Then it types into each result edit after Calculate (nothing may change),
 clicks behind an open box and closes it with Enter and with Escape, copies the graph with the graph's
 menu and reads the clipboard's PNG back (its decoded pixels must be the picture shown), copies it
 once more with the clipboard refused (a box must say so), and ends the program with File > Exit:
@@ -29,8 +32,26 @@ SCREENS = (1, 2)
 
 RESULTS = ("edPeriod", "edTimeConstant", "edSpringStretch")
 
+# What a screen reader calls each edit: its caption and its unit.
+EDIT_NAMES = {
+    "edBlocMass": "Mass of the bloc, kg",
+    "edSpringConstant": "Spring constant, N/m",
+    "edSpringStretch0": "Initial spring stretch, m",
+    "edCalcTime": "Time, s",
+    "edPeriod": "Period, s",
+    "edTimeConstant": "Time constant, s",
+    "edSpringStretch": "Spring stretch, m",
+    "edGraphTimeStart": "Graph start time, s",
+    "edGraphTimeEnd": "Graph end time, s",
+}
+# The graph's times before anything is typed.
+START_VALUES = {"edGraphTimeStart": "0", "edGraphTimeEnd": "10"}
+
 # What the box says when the browser refuses the picture, above the browser's reason.
 COPY_REFUSED = "The browser did not let the graph be copied to the clipboard."
+
+# Whether the page's focus is on the hidden input through which Qt reads the keys.
+KEYS_TO_PROGRAM = "document.activeElement?.tagName === 'INPUT' && 'data-qinputcontext' in document.activeElement"
 
 # The clipboard's PNG as base64, read in the page.
 READ_PNG = """(async () => {
@@ -56,6 +77,68 @@ def exceptions(browser, session):
         found.append(details.get("exception", {}).get("description") or details.get("text"))
 
 
+def accessible(page):
+    """What Chromium's accessibility tree, which screen readers read, holds: (role, name, value) of each node
+    that is not ignored."""
+    page.call("Accessibility.enable")
+
+    def text(node, key):
+        return str((node.get(key) or {}).get("value", ""))
+
+    return [(text(n, "role"), text(n, "name"), text(n, "value"))
+            for n in page.call("Accessibility.getFullAXTree")["nodes"] if not n.get("ignored")]
+
+
+def edit_problems(nodes, values):
+    """What differs between the tree's text boxes and the edits' names and the given values."""
+    boxes = {name: value for role, name, value in nodes if role == "textbox"}
+    problems = []
+    for edit, name in EDIT_NAMES.items():
+        if name not in boxes:
+            problems.append(f"no text box named {name!r} ({edit})")
+        elif edit in values and boxes[name] != values[edit]:
+            problems.append(f"{name!r} has the value {boxes[name]!r}, not {values[edit]!r}")
+    return problems
+
+
+def box_problems(program, text):
+    """What keeps a screen reader from reading the open box: its text and OK in the tree, their elements
+    over the box."""
+    problems = []
+    nodes = accessible(program.page)
+    if not any(text in name for _, name, _ in nodes):
+        problems.append(f"no node reads {text!r}")
+    if not any(role == "button" and name == "OK" for role, name, _ in nodes):
+        problems.append("no button OK")
+    x, y, w, h = program.page.evaluate(f"(() => {{ const r = {WINDOWS}[1].getBoundingClientRect();"
+                                       "return [r.left, r.top, r.width, r.height]; })()")
+    for tag, content, left, top, width, height, _ in program.elements()[1]:
+        if width and height and not (x <= left and left + width <= x + w + 1 and y <= top and top + height <= y + h + 1):
+            problems.append(f"the element {tag} {content!r} lies at {left:g}, {top:g}, the box at {x:g}, {y:g} "
+                            f"({w:g} × {h:g})")
+    return problems
+
+
+def check_unaided_reader(checks, browser, server, ratio):
+    """The page as a screen reader finds it, with nothing pressed: every edit named, the graph's times."""
+    page = browser.new_page(server.url)
+    try:
+        found = [None]
+
+        def named():
+            found[0] = edit_problems(accessible(page), START_VALUES)
+            return not found[0]
+
+        try:
+            poll("the screen reader's text boxes", named, timeout=20)
+        except Failure:
+            pass
+        checks.none_of(f"ratio {ratio:g}: with nothing pressed the screen reader finds every edit by caption and "
+                       "unit, with its value", found[0] or [])
+    finally:
+        page.close()
+
+
 def check_screen(checks, browser, server, work, ratio):
     name = f"ratio {ratio:g}"
     program = ProgramPage(browser, server.url, work, name)
@@ -72,6 +155,20 @@ def check_screen(checks, browser, server, work, ratio):
         program.enter(edit, text)
     program.press("btCalc")
     shown = dict(results)
+    values = dict(shown, **START_VALUES)
+    values.update(inputs)
+    found = [None]
+
+    def read_results():
+        found[0] = edit_problems(accessible(program.page), values)
+        return not found[0]
+
+    try:
+        poll("the screen reader to read the results", read_results, timeout=10)
+    except Failure:
+        pass
+    check(not found[0], "after Calculate the screen reader reads each edit's value, results included",
+          "; ".join(found[0] or []))
     for edit in RESULTS:
         read = program.text_of(edit, shown[edit])
         check(read == shown[edit], f"Calculate shows {shown[edit]} in {edit}", f"it reads {read!r}")
@@ -90,6 +187,10 @@ def check_screen(checks, browser, server, work, ratio):
         program.enter("edBlocMass", "")
         program.press("btCalc")
         program.box()
+        if key == "Enter":
+            problems = box_problems(program, "Bloc mass missing or invalid!")
+            check(not problems, "the box's text and button are in the screen reader's tree, over the box",
+                  "; ".join(problems))
         program.click_device(program.client[0] + left + width // 2, program.client[1] + top + height // 2)
         time.sleep(0.3)
         program.page.key(key)
@@ -114,6 +215,21 @@ def check_screen(checks, browser, server, work, ratio):
     origin = server.url.rstrip("/")
     browser.call("Browser.grantPermissions", origin=origin, permissions=["clipboardReadWrite", "clipboardSanitizedWrite"])
     program.click_control(EDITS["edBlocMass"])
+    # The graph's menu, each time it opens.
+    for time_opened in ("first", "second"):
+        program.page.key("F10", SHIFT)
+        poll("the graph's menu to open", lambda: len(program.elements()) >= 2, timeout=5)
+        items = [name for role, name, _ in accessible(program.page) if role == "menuitem"]
+        check(all(item in items for item in ("Copy graph", "Copy data", "Clear")),
+              f"the screen reader reads the graph's menu when it opens the {time_opened} time", f"it reads {items}")
+        program.page.key("Escape")
+        program.no_box()
+        try:
+            program.page.wait_for("the keys to go to the program again", KEYS_TO_PROGRAM, timeout=5)
+            back = True
+        except Failure:
+            back = False
+        check(back, f"after Escape closes the graph's menu the {time_opened} time, the keys go to the program")
     program.page.key("F10", SHIFT)
     poll("the graph's menu to open", lambda: len(program.elements()) >= 2, timeout=5)
     program.page.key("ArrowDown")
@@ -208,6 +324,7 @@ def run(state, checks, folder, work):
     log(f"serving {folder} at {state.server.url}")
     for ratio in SCREENS:
         state.browser = Browser(ratio=ratio)
+        check_unaided_reader(checks, state.browser, state.server, ratio)
         check_screen(checks, state.browser, state.server, work, ratio)
         state.browser.stop()
         state.browser = None
