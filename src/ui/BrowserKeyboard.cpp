@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BrowserKeyboard.h"
 
+// Says which platform this is.
+#include <QtGlobal>
+
 #ifdef Q_OS_WASM
 #include <QGuiApplication>
 #include <QInputMethodQueryEvent>

@@ -22,11 +22,11 @@ import os
 import sys
 import time
 
-from chromium import SHIFT, Browser, Server, picture_of_png
+from chromium import CONTROL, SHIFT, Browser, Server, picture_of_png
 from drive_page import CALCULATIONS, CURVES, WINDOWS, ProgramPage, differences
 from report import run_test
 from session import Failure, log, poll
-from stored_layout import EDITS, IMAGE_POS, IMAGE_SIZE
+from stored_layout import BUTTONS, EDITS, IMAGE_POS, IMAGE_SIZE
 
 SCREENS = (1, 2)
 
@@ -137,6 +137,63 @@ def check_unaided_reader(checks, browser, server, ratio):
                        "unit, with its value", found[0] or [])
     finally:
         page.close()
+
+
+# The hidden input's on-screen keyboard: the text keyboard, or none.
+INPUT_MODE = "[...document.body.children].find(e => e.tagName === 'INPUT' && 'data-qinputcontext' in e)?.inputMode"
+
+
+def check_touch(checks, browser, server, work, ratio):
+    """With a touch screen: a tap in an edit focuses it with the text keyboard, a tap on a result or a
+    button asks for none, a tap on Calculate calculates, a long press on the graph opens its menu."""
+    name = f"ratio {ratio:g}, touch"
+    program = ProgramPage(browser, server.url, work, name)
+    program.page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+
+    def check(ok, what, problem=""):
+        if not checks.check(ok, f"{name}: {what}", problem):
+            program.keep_picture(what)
+        return ok
+
+    def touch(rect, hold=0.0):
+        left, top, width, height = program.rect(rect)
+        x = (program.client[0] + left + width // 2) / program.ratio
+        y = (program.client[1] + top + height // 2) / program.ratio
+        program.page.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+        if hold:
+            time.sleep(hold)
+        program.page.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+    inputs, results = CALCULATIONS["en-US"][0]
+    for edit, text in inputs:
+        touch(EDITS[edit])
+        mode = program.page.evaluate(INPUT_MODE)
+        check(mode == "text", f"a tap in {edit} asks for the text keyboard", f"the input mode is {mode!r}")
+        program.page.key("a", CONTROL)
+        program.page.type(text)
+        read = program.text_of(edit, text)
+        check(read == text, f"after a tap in {edit}, what is typed goes there", f"it reads {read!r}")
+    touch(BUTTONS["btCalc"])
+    mode = program.page.evaluate(INPUT_MODE)
+    check(mode == "none", "a tap on Calculate asks for no keyboard", f"the input mode is {mode!r}")
+    for edit, text in results:
+        read = program.text_of(edit, text)
+        check(read == text, f"a tap on Calculate shows {text} in {edit}", f"it reads {read!r}")
+    touch(EDITS["edPeriod"])
+    mode = program.page.evaluate(INPUT_MODE)
+    check(mode == "none", "a tap on a result asks for no keyboard", f"the input mode is {mode!r}")
+
+    # Held still for a second, longer than a long press takes.
+    touch((IMAGE_POS[0], IMAGE_POS[1], IMAGE_SIZE[0], IMAGE_SIZE[1]), hold=1.0)
+    try:
+        poll("the graph's menu to open", lambda: len(program.elements()) >= 2, timeout=5)
+        items = [e[1] for e in program.elements()[1]]
+        check("Copy graph" in items, "a long press on the graph opens its menu", f"it shows {items}")
+        program.page.key("Escape")
+        program.no_box()
+    except Failure as error:
+        check(False, "a long press on the graph opens its menu", str(error))
+    program.page.close()
 
 
 def check_screen(checks, browser, server, work, ratio):
@@ -326,6 +383,7 @@ def run(state, checks, folder, work):
         state.browser = Browser(ratio=ratio)
         check_unaided_reader(checks, state.browser, state.server, ratio)
         check_screen(checks, state.browser, state.server, work, ratio)
+        check_touch(checks, state.browser, state.server, work, ratio)
         state.browser.stop()
         state.browser = None
 
