@@ -19,7 +19,9 @@ Exit code 0: passed, 1: failed.
 
 import base64
 import os
+import shutil
 import sys
+import tempfile
 import time
 
 from chromium import CONTROL, SHIFT, Browser, Server, picture_of_png
@@ -356,6 +358,123 @@ def check_screen(checks, browser, server, work, ratio):
     check(not program.ended(), "Enter on the ended page starts Quivella again")
 
 
+# A page of another site (a learning platform's) that shows Quivella in a frame filling it, at its top left
+# so that the frame's coordinates are the page's. allow is the frame's permissions.
+EMBEDDING = """<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><title>A course page</title></head>
+<body style="margin: 0">
+<iframe src="{url}" title="Physics of springs" allow="{allow}"
+        style="border: 0; position: absolute; left: 0; top: 0; width: 100%; height: 100%"></iframe>
+</body></html>
+"""
+
+
+class FramedPage:
+    """The program's frame in a page of another site: scripts run in the frame's own session (Chromium puts
+    a frame of another site in a process of its own), input and pictures go to the page."""
+
+    def __init__(self, top, session):
+        self.top = top
+        self.browser = top.browser
+        self.session = session
+
+    def call(self, method, **params):
+        if method.startswith("Input.") or method.startswith("Page.captureScreenshot"):
+            return self.top.call(method, **params)
+        return self.browser.call(method, session=self.session, **params)
+
+    def evaluate(self, expression, timeout=30):
+        return type(self.top).evaluate(self, expression, timeout)
+
+    def wait_for(self, what, expression, timeout=30, interval=0.05):
+        return type(self.top).wait_for(self, what, expression, timeout, interval)
+
+    def click(self, x, y):
+        self.top.click(x, y)
+
+    def key(self, key, modifiers=0):
+        self.top.key(key, modifiers)
+
+    def type(self, text):
+        self.top.type(text)
+
+    def screenshot(self):
+        return self.top.screenshot()
+
+
+def framed_program(browser, server, embedder, work, allow, name):
+    """The program in a frame of the embedding page, which allows it allow; the page served by embedder on
+    localhost, another site than the program's 127.0.0.1."""
+    with open(os.path.join(embedder.folder, "index.html"), "w") as page:
+        page.write(EMBEDDING.format(url=server.url, allow=allow))
+    top = browser.new_page()
+    top.call("Target.setAutoAttach", autoAttach=True, waitForDebuggerOnStart=False, flatten=True)
+    top.open(f"http://localhost:{embedder.port}/")
+    attached = browser.take_event("Target.attachedToTarget", lambda p: p["targetInfo"]["type"] == "iframe",
+                                  what="the program's frame")
+    frame = FramedPage(top, attached["sessionId"])
+    frame.call("Runtime.enable")
+    program = ProgramPage.__new__(ProgramPage)
+    program.browser, program.url, program.work, program.name, program.page = browser, server.url, work, name, frame
+    program.wait_until_shown()
+    return top, program
+
+
+def check_framed(checks, browser, server, work, ratio):
+    """In a frame of another site: Calculate, Copy graph with the frame allowed to write to the clipboard
+    (read back), and refused with a box where it is not."""
+    embedder = Server(tempfile.mkdtemp(prefix="quivella-embedding-"))
+    try:
+        for allow, allowed in (("clipboard-read; clipboard-write", True), ("", False)):
+            name = f"ratio {ratio:g}, in a frame allowing {allow or 'nothing'}"
+            top, program = framed_program(browser, server, embedder, work, allow, name)
+
+            def check(ok, what, problem=""):
+                if not checks.check(ok, f"{name}: {what}", problem):
+                    program.keep_picture(what)
+                return ok
+
+            inputs, results = CALCULATIONS["en-US"][0]
+            for edit, text in inputs:
+                program.enter(edit, text)
+            program.press("btCalc")
+            for edit, text in results:
+                read = program.text_of(edit, text)
+                check(read == text, f"Calculate shows {text} in {edit}", f"it reads {read!r}")
+            if allowed:
+                # Whatever the page's and the frame's origin; the frame's allow attribute still decides.
+                browser.call("Browser.grantPermissions", permissions=["clipboardReadWrite", "clipboardSanitizedWrite"])
+            program.click_control(EDITS["edBlocMass"])
+            program.page.key("F10", SHIFT)
+            # Clicked, with the mouse, where the screen reader's element of the item lies.
+            item = poll("the graph's menu to open", lambda: next(
+                (e for w in program.elements()[1:] for e in w if e[1] == "Copy graph" and e[4] > 0), None), timeout=5)
+            program.page.click(item[2] + item[4] / 2, item[3] + item[5] / 2)
+            if allowed:
+                try:
+                    answer = poll("the clipboard to hold a PNG", lambda: (lambda a: a if a and a.startswith("png:")
+                                                                         else None)(program.page.evaluate(READ_PNG)),
+                                  timeout=10)
+                    copied = picture_of_png(base64.b64decode(answer[4:]))
+                    check(copied.width > 0, "Copy graph puts a PNG on the clipboard")
+                except Failure as error:
+                    check(False, "Copy graph puts a PNG on the clipboard", str(error))
+            else:
+                try:
+                    texts = program.box()
+                    check(any(t.startswith(COPY_REFUSED) for t in texts), "Copy graph refused shows a box that says so",
+                          f"it says {texts}")
+                    program.page.key("Enter")
+                    program.no_box()
+                except Failure as error:
+                    check(False, "Copy graph refused shows a box that says so", str(error))
+            browser.call("Browser.resetPermissions")
+            top.close()
+    finally:
+        embedder.stop()
+        shutil.rmtree(embedder.folder, ignore_errors=True)
+
+
 class Run:
     """What one run of the test started: the web server, the browser; stopped at the end."""
 
@@ -384,6 +503,7 @@ def run(state, checks, folder, work):
         check_unaided_reader(checks, state.browser, state.server, ratio)
         check_screen(checks, state.browser, state.server, work, ratio)
         check_touch(checks, state.browser, state.server, work, ratio)
+        check_framed(checks, state.browser, state.server, work, ratio)
         state.browser.stop()
         state.browser = None
 
