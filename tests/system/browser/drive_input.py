@@ -405,11 +405,13 @@ class FramedPage:
 def framed_program(browser, server, embedder, work, allow, name):
     """The program in a frame of the embedding page, which allows it allow; the page served by embedder on
     localhost, another site than the program's 127.0.0.1."""
-    with open(os.path.join(embedder.folder, "index.html"), "w") as page:
+    # A page of its own for each allow, so that the browser's cache never shows another's.
+    page_name = "course-" + "".join(c if c.isalnum() else "-" for c in allow or "none") + ".html"
+    with open(os.path.join(embedder.folder, page_name), "w") as page:
         page.write(EMBEDDING.format(url=server.url, allow=allow))
     top = browser.new_page()
     top.call("Target.setAutoAttach", autoAttach=True, waitForDebuggerOnStart=False, flatten=True)
-    top.open(f"http://localhost:{embedder.port}/")
+    top.open(f"http://localhost:{embedder.port}/{page_name}")
     attached = browser.take_event("Target.attachedToTarget", lambda p: p["targetInfo"]["type"] == "iframe",
                                   what="the program's frame")
     frame = FramedPage(top, attached["sessionId"])
@@ -446,9 +448,22 @@ def check_framed(checks, browser, server, work, ratio):
                 browser.call("Browser.grantPermissions", permissions=["clipboardReadWrite", "clipboardSanitizedWrite"])
             program.click_control(EDITS["edBlocMass"])
             program.page.key("F10", SHIFT)
-            # Clicked, with the mouse, where the screen reader's element of the item lies.
-            item = poll("the graph's menu to open", lambda: next(
-                (e for w in program.elements()[1:] for e in w if e[1] == "Copy graph" and e[4] > 0), None), timeout=5)
+            # Clicked, with the mouse, where the screen reader's element of the item lies, once it lies in
+            # the menu.
+            menu_rect = f"(() => {{ const r = {WINDOWS}[1]?.getBoundingClientRect();" \
+                "return r ? [r.left, r.top, r.width, r.height] : null; })()"
+
+            def item_in_menu():
+                menu = program.page.evaluate(menu_rect)
+                items = [e for w in program.elements()[1:] for e in w if e[1] == "Copy graph" and e[4] > 0]
+                if not menu or not items:
+                    return None
+                x, y, w, h = menu
+                e = items[0]
+                inside = x <= e[2] and e[2] + e[4] <= x + w + 1 and y <= e[3] and e[3] + e[5] <= y + h + 1
+                return e if inside else None
+
+            item = poll("Copy graph in the graph's menu", item_in_menu, timeout=5)
             program.page.click(item[2] + item[4] / 2, item[3] + item[5] / 2)
             if allowed:
                 try:
