@@ -131,11 +131,23 @@ options="-static
 -no-feature-wizard
 -no-feature-splashscreen"
 
-hash=$( (echo "$options"; echo "emscripten $emscripten_version") | sha256sum | cut -c1-12)
+# Patches of the program's own where Qt's browser platform falls short, each
+# saying what it mends, applied in the order of their names after Debian's.
+# The cached Qt's name covers them, so that a changed patch builds it again.
+patches="$repo/scripts/qt-wasm-patches"
+set -- "$patches"/*.patch
+[ -f "$1" ] || fail "no patches in $patches"
+hash=$( (echo "$options"; echo "emscripten $emscripten_version"; for patch in "$@"; do
+    echo "patch $(basename "$patch")"
+    cat "$patch"
+done) | sha256sum | cut -c1-12)
 qt_cache_enter "qt-$qt_version-wasm-static-$hash"
-qt_cache_need --web emcc cmake ninja dpkg-source
+qt_cache_need --web emcc cmake ninja dpkg-source patch
 qt_cache_begin "Building Qt $qt_version for WebAssembly"
 qt_cache_unpack
+for patch in "$patches"/*.patch; do
+    logged "applying $(basename "$patch") to Qt" patch -p1 --forward --batch -d "$src" -i "$patch"
+done
 
 # Qt looks for emscripten in an emsdk folder, whose .emscripten names the
 # compiler's folder relative to it; Debian's emscripten is one under /usr.

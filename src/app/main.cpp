@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #ifdef Q_OS_WASM
+#include "BrowserKeyboard.h"
 #include "MessageBox.h"
 
 #include <QFontDatabase>
@@ -38,6 +39,7 @@ int main(int argc, char *argv[])
     }
     // The page learns that the program ended (File > Exit) and says so.
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { EndProgram(EXIT_SUCCESS); });
+    FollowFocusWithOnScreenKeyboard();
 #endif
     application.setWindowIcon(MainIcon());
 #ifdef Q_OS_LINUX

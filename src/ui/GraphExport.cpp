@@ -10,10 +10,23 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QStyleHints>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <utility>
+
+#ifdef Q_OS_WASM
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+#endif
 
 namespace {
 
@@ -50,6 +63,61 @@ private:
     std::function<void()> m_open;
 };
 
+// A touch screen has no right button: a finger held still on the graph
+// opens its menu there, as a long press does elsewhere. Qt turns the touch
+// into mouse events from the touch screen, which the watcher follows.
+class TouchHoldWatcher final : public QObject
+{
+public:
+    TouchHoldWatcher(QWidget &graph, std::function<void(const QPoint &)> open)
+        : QObject(&graph),
+          m_open(std::move(open))
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { m_open(m_pressedAt); });
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            const auto *press = static_cast<QMouseEvent *>(event);
+            if (fromTouch(*press) && press->button() == Qt::LeftButton) {
+                m_pressedAt = press->position().toPoint();
+                m_timer.start();
+            }
+            break;
+        }
+        case QEvent::MouseMove: {
+            const auto *move = static_cast<QMouseEvent *>(event);
+            if (m_timer.isActive() && (move->position().toPoint() - m_pressedAt).manhattanLength() >
+                                          QGuiApplication::styleHints()->startDragDistance())
+                m_timer.stop();
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+        case QEvent::Hide:
+            m_timer.stop();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static bool fromTouch(const QMouseEvent &event)
+    {
+        const QPointingDevice *device = event.pointingDevice();
+        return device && device->type() == QInputDevice::DeviceType::TouchScreen;
+    }
+
+    std::function<void(const QPoint &)> m_open;
+    QTimer m_timer;
+    QPoint m_pressedAt;
+};
+
 QAction *addCommand(QWidget &window, const char *name, const char *text, const QKeySequence &shortcut)
 {
     auto *action = new QAction(QString::fromUtf8(text), &window);
@@ -75,6 +143,7 @@ GraphCommands AddGraphCommands(QWidget &window, QWidget &graph, const std::funct
 
     graph.setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(&graph, &QWidget::customContextMenuRequested, &window, openMenu);
+    graph.installEventFilter(new TouchHoldWatcher(graph, openMenu));
 
     // From the keyboard the menu opens at the graph's top-left corner. Some
     // platforms turn the menu key into a request for a context menu as well
@@ -111,8 +180,77 @@ void ShowGraphMenu(QMenu *&menu, QWidget &window, const GraphCommands &commands,
         menu->popup(globalPos);
 }
 
-void CopyPictureToClipboard(const QImage &picture)
+#ifdef Q_OS_WASM
+namespace {
+
+// What to tell the user when the browser refuses the picture. The browser
+// answers after the command has returned, so it is kept until then; a later
+// Copy graph replaces it.
+std::function<void(const QString &)> &copyRefusedHandler()
 {
+    static std::function<void(const QString &)> handler;
+    return handler;
+}
+
+void copyRefused(const emscripten::val &error)
+{
+    QString reason;
+    if (error.isString())
+        reason = QString::fromStdString(error.as<std::string>());
+    else if (!error.isNull() && !error.isUndefined() && error["message"].isString())
+        reason = QString::fromStdString(error["message"].as<std::string>());
+    if (const auto handler = copyRefusedHandler())
+        handler(reason);
+}
+
+// The browser's clipboard takes one item with the PNG alone. Qt's browser
+// platform would offer each of the image's formats as an item of its own,
+// which browsers refuse ("multiple ClipboardItems"), and it says nothing.
+void copyPngInBrowser(const QByteArray &png, std::function<void(const QString &)> refused)
+{
+    copyRefusedHandler() = std::move(refused);
+    const emscripten::val refuse = emscripten::val::module_property("quivellaCopyRefused");
+    const emscripten::val navigator = emscripten::val::global("navigator");
+    const emscripten::val clipboardItem = emscripten::val::global("ClipboardItem");
+    if (clipboardItem.isUndefined() || navigator["clipboard"].isUndefined() ||
+        navigator["clipboard"]["write"].isUndefined()) {
+        copyRefused(emscripten::val("this browser gives a page no way to copy a picture"));
+        return;
+    }
+    // A copy of the bytes, as the program's memory may move.
+    const emscripten::val bytes =
+        emscripten::val::global("Uint8Array")
+            .new_(emscripten::typed_memory_view(static_cast<std::size_t>(png.size()),
+                                                reinterpret_cast<const unsigned char *>(png.constData())));
+    emscripten::val options = emscripten::val::object();
+    options.set("type", "image/png");
+    const emscripten::val blob =
+        emscripten::val::global("Blob").new_(emscripten::val::array(std::vector{bytes}), options);
+    emscripten::val formats = emscripten::val::object();
+    formats.set("image/png", blob);
+    const emscripten::val item = clipboardItem.new_(formats);
+    // Called in the click's or key's own handling, which the browser asks of
+    // a page that writes to the clipboard.
+    emscripten::val written =
+        navigator["clipboard"].call<emscripten::val>("write", emscripten::val::array(std::vector{item}));
+    written.call<emscripten::val>("catch", refuse);
+}
+
+} // namespace
+
+EMSCRIPTEN_BINDINGS(quivella_clipboard) { emscripten::function("quivellaCopyRefused", &copyRefused); }
+#endif
+
+void CopyPictureToClipboard(const QImage &picture, std::function<void(const QString &)> refused)
+{
+#ifdef Q_OS_WASM
+    QByteArray browserPng;
+    QBuffer browserBuffer(&browserPng);
+    browserBuffer.open(QIODevice::WriteOnly);
+    picture.save(&browserBuffer, "PNG");
+    copyPngInBrowser(browserPng, std::move(refused));
+#else
+    Q_UNUSED(refused)
     auto data = std::make_unique<QMimeData>();
     // Qt offers an image as the platform's bitmap (a DIB on Windows, BMP and
     // more on X11 and Wayland) and, except on Windows, as PNG. The PNG is
@@ -124,6 +262,7 @@ void CopyPictureToClipboard(const QImage &picture)
     picture.save(&buffer, "PNG");
     data->setData(QString::fromLatin1(PngClipboardFormat), png);
     QGuiApplication::clipboard()->setMimeData(data.release());
+#endif
 }
 
 void CopyTextToClipboard(const QString &text) { QGuiApplication::clipboard()->setText(text); }

@@ -4,7 +4,8 @@
 // The graph's way out of the window: its context menu, with Copy graph
 // (the picture) and Copy data (the numbers of the curves drawn since the
 // last Clear), the same commands on shortcuts that work anywhere in the
-// window, and the keyboard's menu key and Shift+F10 to open the menu.
+// window, the keyboard's menu key and Shift+F10 and, on a touch screen, a long
+// press on the graph to open the menu.
 // Everything goes to the clipboard; nothing is written to disk. The menu
 // also offers Clear, which the window's tab order leaves out, so that the
 // keyboard reaches it too.
@@ -37,6 +38,9 @@ inline constexpr const char *CopyGraphText = "Copy graph";
 inline constexpr const char *CopyDataText = "Copy data";
 inline constexpr const char *ClearGraphText = "Clear";
 
+/** What a box says, above the browser's reason, when the browser refuses Copy graph. */
+inline constexpr const char *CopyRefusedText = "The browser did not let the graph be copied to the clipboard.";
+
 /** The commands of the graph's context menu, owned by the window. */
 struct GraphCommands
 {
@@ -50,7 +54,8 @@ struct GraphCommands
  * (Ctrl+Shift+C), mGraphCopyData (Ctrl+Shift+D, disabled until a curve
  * is drawn) and mGraphClear (no shortcut, as the Clear button has none),
  * for the window to bind to its handlers, and the ways to open
- * the menu: a right-click on @p graph, the menu key and Shift+F10. Each
+ * the menu: a right-click or a long press on @p graph, the menu key and
+ * Shift+F10. Each
  * calls @p openMenu with the point of @p graph where the menu opens.
  */
 GraphCommands AddGraphCommands(QWidget &window, QWidget &graph, const std::function<void(const QPoint &)> &openMenu);
@@ -62,8 +67,13 @@ GraphCommands AddGraphCommands(QWidget &window, QWidget &graph, const std::funct
  */
 void ShowGraphMenu(QMenu *&menu, QWidget &window, const GraphCommands &commands, const QPoint &globalPos);
 
-/** Puts @p picture on the clipboard as an image: PNG, and the platform's own bitmap format. */
-void CopyPictureToClipboard(const QImage &picture);
+/**
+ * Puts @p picture on the clipboard as an image: PNG, and the platform's own
+ * bitmap format; in a browser, as one PNG. A browser may refuse it (a
+ * permission, a page in a frame not allowed to write to the clipboard): then
+ * @p refused is called, later, with the browser's reason.
+ */
+void CopyPictureToClipboard(const QImage &picture, std::function<void(const QString &)> refused = {});
 
 /** Puts @p text on the clipboard as plain text. */
 void CopyTextToClipboard(const QString &text);

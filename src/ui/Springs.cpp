@@ -454,7 +454,14 @@ void TfSprings::imDrawContextPopup(const QPoint &pos)
 
 void TfSprings::mGraphCopyClick()
 {
-    RunCommand([this] { CopyPictureToClipboard(imDraw->picture()); });
+    RunCommand([this] {
+        CopyPictureToClipboard(imDraw->picture(), [this](const QString &reason) {
+            QString text = QString::fromUtf8(CopyRefusedText);
+            if (!reason.isEmpty())
+                text += QStringLiteral("\n\n") + reason;
+            ShowMessage(this, QMessageBox::Critical, QString::fromUtf8(CopyGraphText), text);
+        });
+    });
 }
 
 void TfSprings::mGraphCopyDataClick()

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -135,6 +136,20 @@ protected:
             return;
         }
         QLineEdit::keyPressEvent(event);
+    }
+
+    // A read-only edit turns the input method off, and the desktop's input
+    // methods then send it nothing. Qt's browser platform types every
+    // character through its input method and sends it to whatever has the
+    // focus, so a result could be typed over there; a read-only edit takes
+    // no text from an input method.
+    void inputMethodEvent(QInputMethodEvent *event) override
+    {
+        if (isReadOnly()) {
+            event->ignore();
+            return;
+        }
+        QLineEdit::inputMethodEvent(event);
     }
 
 private:

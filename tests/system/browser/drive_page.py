@@ -146,7 +146,7 @@ class ProgramPage:
         self.dpi = round(96 * self.ratio)
         # The screen reader's elements come with a click on Qt's hidden button.
         self.page.evaluate(f"[...{ROOT}.querySelectorAll('button')]"
-                           ".find(b => b.textContent === 'Enable Screen Reader').click()")
+                           ".find(b => b.textContent === 'Enable Screen Reader')?.click()")
         self.page.wait_for("the screen reader's elements", f"{ELEMENTS_OF}({WINDOWS})[0].length > 10")
         if self.fitted:
             self.density = layout_density(self)[0]

@@ -7,6 +7,7 @@
 #include "CommandCase.h"
 #include "RegionalSettings.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
@@ -26,6 +27,8 @@ private Q_SLOTS:
 
     void tabCycle();
     void mouseOnlyControls();
+    void inputMethodText_data();
+    void inputMethodText();
     void changeEmptiesResults_data();
     void changeEmptiesResults();
     void altKeysAreNoText_data();
@@ -120,6 +123,52 @@ void TestSpringsInput::mouseOnlyControls()
     QTest::mouseClick(m_window->edPeriod, Qt::LeftButton);
     QTest::keyClicks(m_window->edPeriod, QStringLiteral("9"));
     QCOMPARE(m_window->edPeriod->text(), QStringLiteral("6.283"));
+}
+
+// A browser types every character through the input method, whatever has
+// the focus: a result takes none of it, an input takes it as typed.
+void TestSpringsInput::inputMethodText_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("preedit"); // composed first, then committed
+    QTest::addColumn<bool>("takesText");
+
+    QTest::newRow("period committed") << "edPeriod" << false << false;
+    QTest::newRow("time constant committed") << "edTimeConstant" << false << false;
+    QTest::newRow("stretch committed") << "edSpringStretch" << false << false;
+    QTest::newRow("period composed, then committed") << "edPeriod" << true << false;
+    QTest::newRow("mass committed") << "edBlocMass" << false << true;
+    QTest::newRow("graph end committed") << "edGraphTimeEnd" << false << true;
+}
+
+void TestSpringsInput::inputMethodText()
+{
+    QFETCH(QString, edit);
+    QFETCH(bool, preedit);
+    QFETCH(bool, takesText);
+
+    QVERIFY(calculated());
+    auto *target = m_window->findChild<QLineEdit *>(edit);
+    QVERIFY(target);
+    QTest::mouseClick(target, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), target);
+    const QString before = target->text();
+    QVERIFY(!before.isEmpty());
+
+    if (preedit) {
+        QInputMethodEvent composed(QStringLiteral("777"), {});
+        QApplication::sendEvent(target, &composed);
+    }
+    QInputMethodEvent typed;
+    typed.setCommitString(QStringLiteral("777"));
+    QApplication::sendEvent(target, &typed);
+    if (takesText) {
+        QVERIFY2(target->text().contains(QStringLiteral("777")), qPrintable(target->text()));
+    } else {
+        QCOMPARE(target->text(), before);
+        QCOMPARE(target->displayText(), before);
+        QCOMPARE(resultTexts(*m_window), Results1);
+    }
 }
 
 void TestSpringsInput::changeEmptiesResults_data()
