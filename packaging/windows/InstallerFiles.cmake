@@ -17,8 +17,10 @@ endforeach()
 if(NOT IS_DIRECTORY "${STAGE}")
     message(FATAL_ERROR "InstallerFiles.cmake: the staged folder ${STAGE} does not exist")
 endif()
-if(STAGE MATCHES "[\"`']")
-    message(FATAL_ERROR "InstallerFiles.cmake: the staged folder ${STAGE} has a quote in its path, which makensis cannot take")
+# The script quotes every path with ", so a ' in it is an ordinary letter;
+# " and ` would end or change the quoting.
+if(STAGE MATCHES "[\"`]")
+    message(FATAL_ERROR "InstallerFiles.cmake: the staged folder ${STAGE} has a \" or a ` in its path, which the installer script cannot quote")
 endif()
 
 # makensis reads $ as the start of a variable.
