@@ -11,7 +11,9 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextDocument>
+#if QT_CONFIG(textedit)
 #include <QTextEdit>
+#endif
 #include <QTextOption>
 #include <QWindow>
 
@@ -27,6 +29,7 @@
 
 namespace {
 
+#if QT_CONFIG(textedit)
 int roundedUp(qreal pixels) { return static_cast<int>(std::ceil(pixels)); }
 
 // A view of the text as the box's label shows it: plain text in the label's
@@ -54,6 +57,7 @@ QTextEdit *makeTextView(const QString &text, const QLabel &label)
     view->setPlainText(text);
     return view;
 }
+#endif
 
 } // namespace
 
@@ -103,7 +107,12 @@ void MessageBox::fitToScreen()
         return;
     const QSize room = shownOn->availableGeometry().size().shrunkBy(expectedFrame());
     // Once in the view, the text stays there.
-    if (m_view && !m_view->isHidden()) {
+#if QT_CONFIG(textedit)
+    const bool inView = m_view && !m_view->isHidden();
+#else
+    const bool inView = false;
+#endif
+    if (inView) {
         showInView(*textLabel, room);
     } else if (!fitsInLabel(*textLabel, room)) {
         showInView(*textLabel, room);
@@ -142,6 +151,12 @@ bool MessageBox::fitsInLabel(QLabel &label, QSize room)
 // tall as its lines where the screen has room, else broken and scrolled.
 void MessageBox::showInView(QLabel &label, QSize room)
 {
+#if !QT_CONFIG(textedit)
+    // The browser's Qt is built without text views, to keep the download
+    // small: there a text too large for the page stays in the label.
+    Q_UNUSED(label);
+    Q_UNUSED(room);
+#else
     auto *grid = qobject_cast<QGridLayout *>(layout());
     if (!grid)
         return;
@@ -192,6 +207,7 @@ void MessageBox::showInView(QLabel &label, QSize room)
     const QFontMetrics caption(QApplication::font("QMdiSubWindowTitleBar"));
     const QSize needed = grid->totalMinimumSize().expandedTo(QSize(caption.horizontalAdvance(windowTitle()) + 50, 0));
     setFixedSize(needed.boundedTo(room));
+#endif
 }
 
 // The window manager frames a box only once it is shown; until then the

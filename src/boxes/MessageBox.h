@@ -32,7 +32,9 @@ private:
     QMargins expectedFrame() const;
     void placeOverWindow();
 
+#if QT_CONFIG(textedit)
     QTextEdit *m_view = nullptr; // made only for a text that the label cannot show whole
+#endif
 };
 
 /**

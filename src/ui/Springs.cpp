@@ -22,12 +22,14 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QRect>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
@@ -43,6 +45,12 @@ TfSprings *fSprings = nullptr;
 namespace {
 
 constexpr auto HelpDocument = "Quivella.pdf";
+#ifdef Q_OS_WASM
+constexpr auto HelpCaption = "Help";
+// %1: the help document's file name.
+constexpr auto HelpRefusedText =
+    "The browser did not open the help document. Allow pop-ups for this page, or open %1 beside it.";
+#endif
 constexpr auto AboutCaption = "About \"Quivella\"";
 constexpr auto AboutText = "Physics of springs:\n"
                            "Damped motion of a vertical spring (Simple calculation of the spring stretch vs. time).\n"
@@ -217,10 +225,25 @@ void TfSprings::fitToDevicePixels()
     // window's size times the ratio; where that is no whole number the
     // browser resamples it and blurs it. A few pixels more on the right and
     // at the bottom make it whole.
-    const QSize padded = PadToDevicePixels(size(), devicePixelRatioF());
+    const double ratio = devicePixelRatioF();
+    const QSize padded = PadToDevicePixels(size(), ratio);
     if (padded != size())
         resize(padded);
     PublishWindowSize(size());
+    // The graph's picture is drawn in device pixels from the widget's
+    // corner; where that corner lies between two device pixels (4 CSS px
+    // at a ratio of 2.625) Qt shows the picture half a pixel off and cuts
+    // its last column or row: the frame loses an edge. The widget shrinks
+    // to the whole device pixels inside its place in the window.
+    // The client area's place below the menu bar is the layout's to give.
+    if (QLayout *windowLayout = layout()) {
+        windowLayout->invalidate();
+        windowLayout->activate();
+    }
+    const QRect placed(imDraw->mapTo(this, QPoint(0, 0)), imDraw->size());
+    const QRect inside = InsideDevicePixels(placed, ratio);
+    if (inside != placed)
+        imDraw->setGeometry(inside.translated(imDraw->pos() - placed.topLeft()));
 #endif
 }
 
@@ -381,8 +404,12 @@ void TfSprings::mHelpHelpClick()
     // program; whether a viewer opened it is the desktop's affair.
 #ifdef Q_OS_WASM
     // In a browser the document lies beside the page, which opens it in a
-    // new tab.
-    RunCommand([] { QDesktopServices::openUrl(QUrl(QString::fromUtf8(HelpDocument))); });
+    // new tab; where the browser refuses the tab, the user is told so.
+    RunCommand([this] {
+        if (!OpenBesidePage(QString::fromUtf8(HelpDocument)))
+            ShowMessage(this, QMessageBox::Critical, QString::fromUtf8(HelpCaption),
+                        QString::fromUtf8(HelpRefusedText).arg(QString::fromUtf8(HelpDocument)));
+    });
 #else
     RunCommand([] { QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::current().absoluteFilePath(HelpDocument))); });
 #endif

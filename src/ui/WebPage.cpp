@@ -22,15 +22,24 @@ namespace {
 constexpr double LayoutUnit = 1.0 / 64.0;
 constexpr int LargestPadding = 8;
 
-int padded(int length, double ratio)
+bool onDevicePixel(int length, double ratio)
+{
+    const double device = length * ratio;
+    return std::abs(device - std::round(device)) < LayoutUnit * ratio / 2.0;
+}
+
+// The first length from @p length on, by @p step (1 or -1), that falls on a
+// whole device pixel; @p length itself where none does within the padding.
+int nextOnDevicePixel(int length, double ratio, int step)
 {
     for (int extra = 0; extra <= LargestPadding; ++extra) {
-        const double device = (length + extra) * ratio;
-        if (std::abs(device - std::round(device)) < LayoutUnit * ratio / 2.0)
-            return length + extra;
+        if (onDevicePixel(length + step * extra, ratio))
+            return length + step * extra;
     }
     return length;
 }
+
+int padded(int length, double ratio) { return nextOnDevicePixel(length, ratio, 1); }
 
 } // namespace
 
@@ -39,6 +48,19 @@ QSize PadToDevicePixels(const QSize &size, double ratio)
     if (!(ratio > 0.0))
         return size;
     return {padded(size.width(), ratio), padded(size.height(), ratio)};
+}
+
+QRect InsideDevicePixels(const QRect &rect, double ratio)
+{
+    if (!(ratio > 0.0))
+        return rect;
+    const int left = nextOnDevicePixel(rect.left(), ratio, 1);
+    const int top = nextOnDevicePixel(rect.top(), ratio, 1);
+    const int right = nextOnDevicePixel(rect.left() + rect.width(), ratio, -1);
+    const int bottom = nextOnDevicePixel(rect.top() + rect.height(), ratio, -1);
+    if (right <= left || bottom <= top)
+        return rect;
+    return {left, top, right - left, bottom - top};
 }
 
 #ifdef Q_OS_WASM
@@ -97,6 +119,14 @@ void PublishWindowSize(const QSize &size)
     val style = val::global("document")["documentElement"]["style"];
     style.call<void>("setProperty", std::string("--quivella-window-width"), std::to_string(size.width()) + "px");
     style.call<void>("setProperty", std::string("--quivella-window-height"), std::to_string(size.height()) + "px");
+}
+
+bool OpenBesidePage(const QString &url)
+{
+    // Qt's own way there says nothing of a refusal: the browser answers
+    // window.open with no window where it refused.
+    const val opened = val::global("window").call<val>("open", url.toStdString(), std::string("_blank"));
+    return !opened.isNull() && !opened.isUndefined();
 }
 
 void WatchDevicePixelRatio(QWidget &window, std::function<void()> changed)

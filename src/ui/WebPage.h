@@ -11,6 +11,7 @@
 #include <functional>
 
 class QRect;
+class QString;
 class QWidget;
 
 /**
@@ -21,12 +22,26 @@ class QWidget;
  */
 QSize PadToDevicePixels(const QSize &size, double ratio);
 
+/**
+ * The largest rectangle inside @p rect, no more than 8 pixels smaller on
+ * each side, whose edges times @p ratio are whole device pixels, so that a
+ * picture drawn in device pixels from its corner has all its pixels shown;
+ * an edge that no such place is that close to stays where it is.
+ */
+QRect InsideDevicePixels(const QRect &rect, double ratio);
+
 #ifdef Q_OS_WASM
 /** What the page shows of itself, in CSS pixels, without its scroll bars. */
 QRect PageVisibleArea();
 
 /** Tells the page the window's size (CSS pixels), over which its scroll area always reaches. */
 void PublishWindowSize(const QSize &size);
+
+/**
+ * Opens @p url, relative to the page, in a new tab beside it; false where
+ * the browser refused (pop-ups blocked, a frame not allowed to open them).
+ */
+bool OpenBesidePage(const QString &url);
 
 /** Calls @p changed each time the browser's device pixel ratio changes, for as long as @p window lives. */
 void WatchDevicePixelRatio(QWidget &window, std::function<void()> changed);

@@ -25,7 +25,7 @@ import tempfile
 import time
 
 from chromium import CONTROL, SHIFT, Browser, Server, picture_of_png
-from drive_page import CALCULATIONS, CURVES, WINDOWS, ProgramPage, differences
+from drive_page import CALCULATIONS, CURVES, WINDOWS, ProgramPage, differences, fit_problem, whole_window_problem
 from report import run_test
 from session import Failure, log, poll
 from stored_layout import BUTTONS, EDITS, IMAGE_POS, IMAGE_SIZE
@@ -36,15 +36,15 @@ RESULTS = ("edPeriod", "edTimeConstant", "edSpringStretch")
 
 # What a screen reader calls each edit: its caption and its unit.
 EDIT_NAMES = {
-    "edBlocMass": "Mass of the bloc, kg",
-    "edSpringConstant": "Spring constant, N/m",
-    "edSpringStretch0": "Initial spring stretch, m",
-    "edCalcTime": "Time, s",
-    "edPeriod": "Period, s",
-    "edTimeConstant": "Time constant, s",
-    "edSpringStretch": "Spring stretch, m",
-    "edGraphTimeStart": "Graph start time, s",
-    "edGraphTimeEnd": "Graph end time, s",
+    "edBlocMass": "Mass of the bloc (kg)",
+    "edSpringConstant": "Spring constant (N/m)",
+    "edSpringStretch0": "Initial spring stretch (m)",
+    "edCalcTime": "Time (s)",
+    "edPeriod": "Period (s)",
+    "edTimeConstant": "Time constant (s)",
+    "edSpringStretch": "Spring stretch (m)",
+    "edGraphTimeStart": "Graph start time (s)",
+    "edGraphTimeEnd": "Graph end time (s)",
 }
 # The graph's times before anything is typed.
 START_VALUES = {"edGraphTimeStart": "0", "edGraphTimeEnd": "10"}
@@ -358,15 +358,24 @@ def check_screen(checks, browser, server, work, ratio):
     check(not program.ended(), "Enter on the ended page starts Quivella again")
 
 
-# A page of another site (a learning platform's) that shows Quivella in a frame filling it, at its top left
-# so that the frame's coordinates are the page's. allow is the frame's permissions.
+# A page of another site (a learning platform's) that shows Quivella in a frame at its top left, so that
+# the frame's coordinates are the page's. attributes are the frame's permissions (allow, sandbox).
 EMBEDDING = """<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>A course page</title></head>
 <body style="margin: 0">
-<iframe src="{url}" title="Physics of springs" allow="{allow}"
-        style="border: 0; position: absolute; left: 0; top: 0; width: 100%; height: 100%"></iframe>
+<iframe src="{url}" title="Physics of springs" {attributes}
+        style="border: 0; position: absolute; left: 0; top: 0; width: {width}; height: {height}"></iframe>
 </body></html>
 """
+
+# Frames of a set size (CSS pixels), sandboxed as a platform may sandbox them: the program runs and fetches
+# its files, but may open no pop-up.
+SIZED_FRAMES = ((1000, 600), (1366, 657))
+NO_POPUPS = 'sandbox="allow-scripts allow-same-origin"'
+
+# What the box says when the browser does not open the help document.
+HELP_REFUSED = "The browser did not open the help document. Allow pop-ups for this page, or open Quivella.pdf " \
+    "beside it."
 
 
 class FramedPage:
@@ -402,13 +411,13 @@ class FramedPage:
         return self.top.screenshot()
 
 
-def framed_program(browser, server, embedder, work, allow, name):
-    """The program in a frame of the embedding page, which allows it allow; the page served by embedder on
-    localhost, another site than the program's 127.0.0.1."""
-    # A page of its own for each allow, so that the browser's cache never shows another's.
-    page_name = "course-" + "".join(c if c.isalnum() else "-" for c in allow or "none") + ".html"
+def framed_program(browser, server, embedder, work, attributes, name, size=("100%", "100%")):
+    """The program in a frame of the embedding page, of size (CSS width and height) and with attributes; the
+    page served by embedder on localhost, another site than the program's 127.0.0.1."""
+    # A page of its own for each frame, so that the browser's cache never shows another's.
+    page_name = "course-" + "".join(c if c.isalnum() else "-" for c in f"{attributes} {size}") + ".html"
     with open(os.path.join(embedder.folder, page_name), "w") as page:
-        page.write(EMBEDDING.format(url=server.url, allow=allow))
+        page.write(EMBEDDING.format(url=server.url, attributes=attributes, width=size[0], height=size[1]))
     top = browser.new_page()
     top.call("Target.setAutoAttach", autoAttach=True, waitForDebuggerOnStart=False, flatten=True)
     top.open(f"http://localhost:{embedder.port}/{page_name}")
@@ -418,6 +427,8 @@ def framed_program(browser, server, embedder, work, allow, name):
     frame.call("Runtime.enable")
     program = ProgramPage.__new__(ProgramPage)
     program.browser, program.url, program.work, program.name, program.page = browser, server.url, work, name, frame
+    # Fitted to the frame: the layout's density is read from the page.
+    program.fitted, program.density = True, None
     program.wait_until_shown()
     return top, program
 
@@ -429,7 +440,7 @@ def check_framed(checks, browser, server, work, ratio):
     try:
         for allow, allowed in (("clipboard-read; clipboard-write", True), ("", False)):
             name = f"ratio {ratio:g}, in a frame allowing {allow or 'nothing'}"
-            top, program = framed_program(browser, server, embedder, work, allow, name)
+            top, program = framed_program(browser, server, embedder, work, f'allow="{allow}"', name)
 
             def check(ok, what, problem=""):
                 if not checks.check(ok, f"{name}: {what}", problem):
@@ -490,6 +501,45 @@ def check_framed(checks, browser, server, work, ratio):
         shutil.rmtree(embedder.folder, ignore_errors=True)
 
 
+def check_framed_fit(checks, browser, server, work, ratio):
+    """In frames of a set size of another site, sandboxed without pop-ups: the window fitted to the frame as to
+    a page, whole in its scroll area with every control reachable; Help shows a box saying the browser did not
+    open the document."""
+    embedder = Server(tempfile.mkdtemp(prefix="quivella-embedding-"))
+    try:
+        for width, height in SIZED_FRAMES:
+            name = f"ratio {ratio:g}, in a {width} × {height} frame without pop-ups"
+            top, program = framed_program(browser, server, embedder, work, NO_POPUPS, name,
+                                          (f"{width}px", f"{height}px"))
+
+            def check(ok, what, problem=""):
+                if not checks.check(ok, f"{name}: {what}", problem):
+                    program.keep_picture(what)
+                return ok
+
+            shown = program.page.evaluate("[innerWidth, innerHeight]")
+            check(shown == [width, height], f"the frame shows {width} × {height}", f"it shows {shown}")
+            problem = fit_problem(program)
+            check(not problem, "the window is laid out at the largest density at which it fits the frame", problem)
+            problem = whole_window_problem(program)
+            check(not problem, "the whole window lies in the frame's scroll area and every control can be clicked",
+                  problem)
+            program.click_control(EDITS["edBlocMass"])
+            program.choose_menu(1, 1)
+            try:
+                texts = program.box()
+                check(HELP_REFUSED in texts, "Help refused shows a box that says so", f"it says {texts}")
+                program.page.key("Enter")
+                program.no_box()
+            except Failure as error:
+                check(False, "Help refused shows a box that says so", str(error))
+            check(not program.ended(), "the program runs on after Help")
+            top.close()
+    finally:
+        embedder.stop()
+        shutil.rmtree(embedder.folder, ignore_errors=True)
+
+
 class Run:
     """What one run of the test started: the web server, the browser; stopped at the end."""
 
@@ -519,6 +569,7 @@ def run(state, checks, folder, work):
         check_screen(checks, state.browser, state.server, work, ratio)
         check_touch(checks, state.browser, state.server, work, ratio)
         check_framed(checks, state.browser, state.server, work, ratio)
+        check_framed_fit(checks, state.browser, state.server, work, ratio)
         state.browser.stop()
         state.browser = None
 

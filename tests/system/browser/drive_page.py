@@ -27,6 +27,7 @@ import os
 import re
 import sys
 import time
+from fractions import Fraction
 
 import wine
 from chromium import CONTROL, Browser, Server
@@ -162,7 +163,7 @@ class ProgramPage:
         x, y = self.canvas[:2]
         image_left, image_top = self.rect(IMAGE_POS)
         # Right of the caption, whose letters are black at high densities.
-        column = x + image_left + scaled(IMAGE_SIZE[0] - 100, self.dpi)
+        column = x + image_left + self.rect((IMAGE_SIZE[0] - 100,))[0]
 
         def frame_top():
             shot = self.screenshot()
@@ -317,9 +318,9 @@ def differences(rows, reference):
 # Page sizes that laptops, Chromebooks, tablets and phones leave to a page (CSS pixels) and their device pixel
 # ratios: 1366 × 768 Chromebooks below the browser's bars, 1920 × 1080 at 150 %, Chromebooks at 125 %, an
 # older 4:3 screen, a phone at 2.625 and a large screen at 2.
-PAGES = ((1366, 657, 1), (1280, 620, 1.5), (1536, 730, 1.25), (1024, 768, 1), (412, 915, 2.625), (2560, 1440, 2))
-# The ratios at which every place of the window in the page's pixels falls on a device pixel or halfway.
-SHARP_RATIOS = (1, 1.25, 1.5, 1.75, 2)
+# 1097 × 548 at 1.75 is 1920 × 1080 at 175 % below the browser's bars.
+PAGES = ((1366, 657, 1), (1280, 620, 1.5), (1536, 730, 1.25), (1024, 768, 1), (412, 915, 2.625), (2560, 1440, 2),
+         (1097, 548, 1.75))
 # Below this density (in the page's pixels) the window is not made smaller; the page scrolls instead.
 SMALLEST_DENSITY = 48
 
@@ -417,35 +418,90 @@ def sharpness_problem(program):
     return ""
 
 
-def frame_problem(program, shot):
-    """'' when the graph's frame is one black device pixel wide with white inside, no grey around it."""
+def fit_problem(program):
+    """'' when the window is laid out at the largest whole density up to 96 at which it fits what the page
+    shows, or at the smallest one where none fits; else what it was laid out at and why that is not it."""
     density, client = layout_density(program)
+    # What it showed at start, before the window's size could give it scroll bars.
+    view_w, view_h = program.page.evaluate("[innerWidth, innerHeight]")
+
+    # The window's size before it was padded to whole device pixels: its client area below the menu bar.
+    # At one dpi more the menu bar is no lower.
+    def size(dpi):
+        return scaled(CLIENT_SIZE[0], dpi), scaled(CLIENT_SIZE[1], dpi) + round(client[1])
+
+    fits = size(density)[0] <= view_w and size(density)[1] <= view_h
+    larger = size(density + 1)
+    if density > 96 or (not fits and density != SMALLEST_DENSITY) or \
+            (density < 96 and larger[0] <= view_w and larger[1] <= view_h):
+        return f"at {density} dpi it is {size(density)} in {view_w} × {view_h}; at one more {larger}"
+    return ""
+
+
+def whole_inwards(start, end, ratio):
+    """The first place from start on and the last up to end (CSS pixels from the window's corner) that are whole
+    device pixels at ratio."""
+    r = Fraction(ratio)
+    first = next(p for p in range(start, end) if (p * r).denominator == 1)
+    last = next(p for p in range(end, first, -1) if (p * r).denominator == 1)
+    return first, last
+
+
+def graph_place(program):
+    """The graph's place and size in CSS pixels from the window's corner: the stored layout's at the page's
+    density, its edges moved inwards onto whole device pixels, so that the picture drawn in device pixels from
+    its corner shows whole."""
+    density, client = layout_density(program)
+    left = round(client[0]) + scaled(IMAGE_POS[0], density)
+    top = round(client[1]) + scaled(IMAGE_POS[1], density)
+    x0, x1 = whole_inwards(left, left + scaled(IMAGE_SIZE[0], density), program.ratio)
+    y0, y1 = whole_inwards(top, top + scaled(IMAGE_SIZE[1], density), program.ratio)
+    return x0, y0, x1 - x0, y1 - y0
+
+
+def frame_problem(program):
+    """'' when the graph's frame is one black device pixel wide with white inside, no grey around it, and its
+    edges on whole device pixels. Each edge is looked at with the page scrolled to it, as on a phone the graph
+    is wider than the page."""
+    gx, gy, gw, gh = graph_place(program)
     left, top, _, _ = program.page.evaluate(CANVAS_BOXES)[:4]
-    scroll = program.page.evaluate("[scrollX, scrollY]")
     r = program.ratio
-    # Qt places a widget on the device pixel its place rounds to, halves up.
-    x0 = int((left - scroll[0] + client[0] + scaled(IMAGE_POS[0], density)) * r + 0.5)
-    y0 = int((top - scroll[1] + client[1] + scaled(IMAGE_POS[1], density)) * r + 0.5)
-    w = round(scaled(IMAGE_SIZE[0], density) * r)
-    h = round(scaled(IMAGE_SIZE[1], density) * r)
+    # Device pixels of the page, from its top-left corner.
+    x0 = round((left + gx) * r)
+    y0 = round((top + gy) * r)
+    w = round(gw * r)
+    h = round(gh * r)
     middle = (x0 + w // 2, y0 + h // 3)
-    for what, edge, inside in (("left", (x0, middle[1]), (x0 + 1, middle[1])),
-                               ("right", (x0 + w - 1, middle[1]), (x0 + w - 2, middle[1])),
-                               ("top", (middle[0], y0), (middle[0], y0 + 1)),
-                               ("bottom", (middle[0], y0 + h - 1), (middle[0], y0 + h - 2))):
-        if shot.at(*edge) != BLACK or shot.at(*inside) != WHITE:
-            return f"the frame's {what} edge at {edge} is {shot.at(*edge)}, inside it {shot.at(*inside)}"
+    view = program.page.evaluate("[innerWidth, innerHeight]")
+    try:
+        for what, edge, inside in (("left", (x0, middle[1]), (x0 + 1, middle[1])),
+                                   ("right", (x0 + w - 1, middle[1]), (x0 + w - 2, middle[1])),
+                                   ("top", (middle[0], y0), (middle[0], y0 + 1)),
+                                   ("bottom", (middle[0], y0 + h - 1), (middle[0], y0 + h - 2))):
+            # Scrolled by multiples of 8 CSS pixels, whole device pixels at every ratio tested.
+            wanted = [max(0, int((edge[i] / r - view[i] / 2) // 8) * 8) for i in (0, 1)]
+            scroll = program.page.evaluate(f"""(() => {{
+                const root = document.documentElement, most = (extent, shown) => Math.floor((extent - shown) / 8) * 8;
+                scrollTo(Math.min({wanted[0]}, most(root.scrollWidth, root.clientWidth)),
+                         Math.min({wanted[1]}, most(root.scrollHeight, root.clientHeight)));
+                return [scrollX, scrollY]; }})()""")
+            shot = program.screenshot()
+            seen = [(p[0] - round(scroll[0] * r), p[1] - round(scroll[1] * r)) for p in (edge, inside)]
+            if not all(0 <= x < shot.width and 0 <= y < shot.height for x, y in seen):
+                return f"the frame's {what} edge at {edge} lies outside the page scrolled to {scroll}"
+            if shot.at(*seen[0]) != BLACK or shot.at(*seen[1]) != WHITE:
+                return f"the frame's {what} edge at {edge} is {shot.at(*seen[0])}, inside it {shot.at(*seen[1])}"
+    finally:
+        program.page.evaluate("scrollTo(0, 0)")
     return ""
 
 
 def graph_rows(program, shot):
     """The graph's device pixels in a screenshot of the page scrolled to its top-left corner."""
-    density, client = layout_density(program)
+    gx, gy, gw, gh = graph_place(program)
     left, top, _, _ = program.page.evaluate(CANVAS_BOXES)[:4]
     r = program.ratio
-    x0 = int((left + client[0] + scaled(IMAGE_POS[0], density)) * r + 0.5)
-    y0 = int((top + client[1] + scaled(IMAGE_POS[1], density)) * r + 0.5)
-    return shot.rows(x0, y0, round(scaled(IMAGE_SIZE[0], density) * r), round(scaled(IMAGE_SIZE[1], density) * r))
+    return shot.rows(round((left + gx) * r), round((top + gy) * r), round(gw * r), round(gh * r))
 
 
 def fitted_page(browser, server, work, width, height, ratio):
@@ -492,20 +548,12 @@ def check_pages(checks, server, work):
                   problem)
             problem = sharpness_problem(program)
             check(not problem, "the canvas's pixels are the device's", problem)
-            if ratio in SHARP_RATIOS:
-                problem = frame_problem(program, program.screenshot())
-                check(not problem, "the graph's frame is sharp", problem)
+            problem = frame_problem(program)
+            check(not problem, "the graph's frame is sharp", problem)
+            problem = fit_problem(program)
+            check(not problem, "the window is laid out at the largest density at which it fits the page", problem)
             if (width, height) == (1366, 657):
-                _, _, view_w, view_h = program.page.evaluate(PAGE_EXTENT)
-                _, _, win_w, win_h = program.page.evaluate(CANVAS_BOXES)[:4]
-                _, client = layout_density(program)
-                # One dpi more would not fit: its client area alone, below today's menu bar, is too large.
-                larger = (scaled(CLIENT_SIZE[0], density + 1), scaled(CLIENT_SIZE[1], density + 1) + client[1])
-                check(win_w <= view_w and win_h <= view_h and density < 96
-                      and (larger[0] > view_w or larger[1] > view_h),
-                      "the window is laid out at the largest density at which it fits the page",
-                      f"at {density} dpi it is {win_w} × {win_h} in {view_w} × {view_h}; at one more "
-                      f"{larger[0]} × {larger[1]} or more")
+                check(density < 96, "the window is laid out at less than 96 dpi", f"it is laid out at {density}")
             program.page.close()
 
         # A resize and a zoom while curves are drawn.

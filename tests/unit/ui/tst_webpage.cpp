@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WebPage.h"
 
+#include <QRect>
 #include <QTest>
 
 class TestWebPage : public QObject
@@ -10,6 +11,8 @@ class TestWebPage : public QObject
 private Q_SLOTS:
     void paddedToDevicePixels_data();
     void paddedToDevicePixels();
+    void insideDevicePixels_data();
+    void insideDevicePixels();
 };
 
 void TestWebPage::paddedToDevicePixels_data()
@@ -37,6 +40,36 @@ void TestWebPage::paddedToDevicePixels()
     QFETCH(double, ratio);
     QFETCH(QSize, padded);
     QCOMPARE(PadToDevicePixels(size, ratio), padded);
+}
+
+void TestWebPage::insideDevicePixels_data()
+{
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<QRect>("inside");
+
+    QTest::newRow("ratio 1 keeps any place") << QRect(7, 47, 863, 545) << 1.0 << QRect(7, 47, 863, 545);
+    QTest::newRow("ratio 2 keeps any place") << QRect(7, 47, 863, 545) << 2.0 << QRect(7, 47, 863, 545);
+    // The graph at 48 dpi on a phone: 4 CSS px are 10.5 device pixels.
+    QTest::newRow("2.625: edges to multiples of 8, inwards")
+        << QRect(4, 45, 432, 272) << 2.625 << QRect(8, 48, 424, 264);
+    QTest::newRow("2.625: edges already whole stay") << QRect(8, 48, 424, 264) << 2.625 << QRect(8, 48, 424, 264);
+    QTest::newRow("1.75: edges to multiples of 4, inwards") << QRect(8, 47, 863, 543) << 1.75 << QRect(8, 48, 860, 540);
+    QTest::newRow("1.5: odd edges move in by one") << QRect(7, 47, 863, 545) << 1.5 << QRect(8, 48, 862, 544);
+    QTest::newRow("1.25: edges to multiples of 4, inwards")
+        << QRect(9, 50, 900, 566) << 1.25 << QRect(12, 52, 896, 564);
+    QTest::newRow("an edge with no whole place within 8 pixels stays")
+        << QRect(1, 1, 100, 100) << 18.0 / 17.0 << QRect(1, 1, 100, 100);
+    QTest::newRow("too small to hold a whole device pixel") << QRect(9, 9, 5, 5) << 2.625 << QRect(9, 9, 5, 5);
+    QTest::newRow("no ratio") << QRect(7, 47, 863, 545) << 0.0 << QRect(7, 47, 863, 545);
+}
+
+void TestWebPage::insideDevicePixels()
+{
+    QFETCH(QRect, rect);
+    QFETCH(double, ratio);
+    QFETCH(QRect, inside);
+    QCOMPARE(InsideDevicePixels(rect, ratio), inside);
 }
 
 QTEST_GUILESS_MAIN(TestWebPage)
