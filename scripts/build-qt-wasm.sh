@@ -37,8 +37,9 @@ emscripten_version=$(dpkg-query -W -f '${Version}' emscripten)
 # item views, nor the ready-made item models (standard, string list, proxy,
 # file system): Qt 6.8's styles build without them. Of the widgets, the main
 # window, menus, labels, line edits, buttons and the message box that the
-# program shows stay, with what they are made of: no combo box or completer,
-# no text edit or browser, syntax highlighter, tab, spin box, splitter,
+# program shows stay, with what they are made of, and the plain text view in
+# which a box shows a text too large for the page: no combo box or
+# completer, no text browser, syntax highlighter, tab, spin box, splitter,
 # group box, radio button, tool bar, status bar, size grip, progress bar,
 # rubber band, graphics view, MDI, dock, calendar, date, dial, LCD, font,
 # key sequence, tool box or command link widgets, no form layout or kinetic
@@ -105,7 +106,6 @@ options="-static
 -no-feature-toolbox
 -no-feature-textbrowser
 -no-feature-commandlinkbutton
--no-feature-textedit
 -no-feature-syntaxhighlighter
 -no-feature-tabwidget
 -no-feature-tabbar

@@ -152,8 +152,8 @@ bool MessageBox::fitsInLabel(QLabel &label, QSize room)
 void MessageBox::showInView(QLabel &label, QSize room)
 {
 #if !QT_CONFIG(textedit)
-    // The browser's Qt is built without text views, to keep the download
-    // small: there a text too large for the page stays in the label.
+    // A Qt built without text views keeps a text too large for the screen
+    // in the label.
     Q_UNUSED(label);
     Q_UNUSED(room);
 #else
