@@ -61,7 +61,7 @@ set(file \"\${QUIVELLA_SIGN_FILE}\")
 file(REMOVE \"\${file}.signed\")
 execute_process(COMMAND [==[${QUIVELLA_OSSLSIGNCODE}]==] sign
         -pkcs12 [==[${QUIVELLA_SIGN_PKCS12}]==] -readpass [==[${QUIVELLA_SIGN_PASSWORD_FILE}]==]
-        -h sha256 -n [==[${PROJECT_NAME}]==] -i [==[${PROJECT_HOMEPAGE_URL}]==] ${timestamp_option}
+        -h sha256 -n [==[${PROJECT_NAME}]==] ${timestamp_option}
         -in \"\${file}\" -out \"\${file}.signed\"
     RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
