@@ -17,6 +17,8 @@ uninstalls it again, in one Wine prefix, case after case:
   copy running from another folder does not stop them. Wine, like Windows,
   refuses to open the running file for writing, and the program holds its
   folder's mutex too: the test cannot tell which of the two the installer saw;
+- uninstall.exe /S without _?=, as Explorer starts it: its copy in the
+  temporary folder removes everything, and then itself;
 - every uninstall runs the command the uninstall entry registers
   (QuietUninstallString): its exit code is the outcome, and once it has
   ended nothing is left, no copy of the uninstaller in the temporary folder,
@@ -442,6 +444,20 @@ def running(checks, screen, machine, zip_path):
     shutil.rmtree(machine.path(portable))
 
 
+def explorer_uninstall(checks, machine):
+    """uninstall.exe /S without _?=, as Explorer starts it: NSIS runs a copy of it from the temporary folder and
+    returns at once; the copy removes everything, and itself once it has ended."""
+    folder = machine.user_folder
+    machine.run_setup([])
+    code = machine.screen.wine(folder + "\\" + UNINSTALLER, "/S", check=False).returncode
+    deadline = time.monotonic() + CLEANUP_TIMEOUT
+    while (machine.exists(folder) or machine.temporary_leftovers()) and time.monotonic() < deadline:
+        time.sleep(0.5)
+    machine.screen.wait_for_wine()
+    checks.check(code == 0, "uninstall.exe /S without _?= returns 0 at once", f"exit code {code}")
+    check_gone(checks, machine, "uninstall.exe /S without _?=", folder, False, {})
+
+
 def nothing_installed(machine):
     """What any install would have written, where it exists: [] when nothing is installed."""
     found = [f for f in (machine.user_folder, r"C:\Program Files\Quivella", r"C:\Apps", r"C:\Mit Leerzeichen")
@@ -538,6 +554,7 @@ def run(screen, checks, setup, version, files, zip_path):
     upgrades(checks, machine, files, version)
     refused(checks, machine)
     running(checks, screen, machine, zip_path)
+    explorer_uninstall(checks, machine)
 
 
 def main():
