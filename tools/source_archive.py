@@ -16,7 +16,7 @@ downloads' other files have), owner and group 0,
 xz with fixed settings. An archive made for the same inputs is kept as it
 is. Its top folder is the archive's name without .tar.xz.
 
-Usage: source_archive.py <windows|web> <project> <qt source folder> <version> <homepage or ""> <date> <archive> <SOURCE.txt>
+Usage: source_archive.py <windows|web> <project> <qt source folder> <version> <date> <archive> <SOURCE.txt>
                          [<fast_float headers folder> <its Debian package's version>]
 """
 
@@ -37,8 +37,10 @@ LAYOUT = "1"
 DOWNLOADS = {
     "windows": {
         "title": "for Windows",
-        "downloads": "quivella-{version}-win64.zip and\nquivella-{version}-win64-setup.exe",
-        "carriers": "the zip and the installer",
+        "downloads": ("quivella-{version}-win64.zip, quivella-{version}-win64-setup.exe\n"
+                      "and quivella-{version}-win64.msi"),
+        "carriers": ("quivella-{version}-win64.zip\nquivella-{version}-win64-setup.exe\n"
+                     "quivella-{version}-win64.msi"),
         "program": "quivella.exe",
         "runtime": ("quivella.exe also contains the C and C++ runtime libraries of MinGW-w64 and\n"
                     "GCC as Debian 12 packages them (g++-mingw-w64-x86-64-posix); their\n"
@@ -54,8 +56,10 @@ DOWNLOADS = {
     },
     "web": {
         "title": "for the browser",
-        "downloads": "the folder quivella-{version}-web and\nquivella-{version}-web.zip",
-        "carriers": "the zip",
+        "downloads": ("the folder quivella-{version}-web (its page index.html and\n"
+                      "the files beside it) and quivella-{version}-web.zip"),
+        "carriers": ("the folder quivella-{version}-web (its page index.html and the files beside it)\n"
+                     "quivella-{version}-web.zip"),
         "program": "quivella.wasm",
         "runtime": ("quivella.wasm also contains the C and C++ libraries of emscripten as Debian 13\n"
                     "packages them (emscripten); their licence is in the download's licenses\n"
@@ -208,11 +212,11 @@ def write_if_changed(path, data):
 
 
 def main():
-    if len(sys.argv) not in (9, 11) or sys.argv[1] not in DOWNLOADS or not sys.argv[6].isdigit():
+    if len(sys.argv) not in (8, 10) or sys.argv[1] not in DOWNLOADS or not sys.argv[5].isdigit():
         print(__doc__, file=sys.stderr)
         return 2
-    kind, project, qt_folder, version, homepage, date, archive, source_txt = sys.argv[1:9]
-    fast_float_folder, fast_float_version = sys.argv[9:] if len(sys.argv) == 11 else (None, None)
+    kind, project, qt_folder, version, date, archive, source_txt = sys.argv[1:8]
+    fast_float_folder, fast_float_version = sys.argv[8:] if len(sys.argv) == 10 else (None, None)
     download = {key: value.format(version=version) for key, value in DOWNLOADS[kind].items()}
     date = int(date)
     try:
@@ -253,8 +257,12 @@ def main():
             f"  {name}",
             f"  SHA-256: {digest}",
             "",
-            f"It is published beside the downloads it belongs to ({download['carriers']})"
-            + (f" at\n{homepage}" if homepage else "") + f"; {download['passing']}.",
+            "It belongs to these downloads, and is published beside them wherever they are offered,",
+            "to be found by the file name and SHA-256 above:",
+            "",
+            *(f"  {carrier}" for carrier in download["carriers"].split("\n")),
+            "",
+            f"{download['passing'][0].upper()}{download['passing'][1:]}.",
             "Its README.txt says how to build these downloads from it.",
             ""]).encode())
     except (Failure, OSError) as error:

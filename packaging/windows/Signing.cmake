@@ -11,6 +11,15 @@
 #
 # QUIVELLA_NSIS_SIGNING holds the lines an NSIS script needs to sign its
 # uninstaller before it is packed, and the installer once it is made.
+#
+# QUIVELLA_SIGNING_INPUTS names a file that stands for what the signatures
+# depend on: the certificate (its path and a hash of its bytes), the password
+# file (a hash of it with the certificate's, never its content) and the
+# time-stamp server. A target remade at every build writes it again only
+# when one of them changed, and every rule that signs depends on it, so
+# that a new certificate, another password file or a time-stamp server
+# added or taken away signs the downloads again.
+set(QUIVELLA_SIGNING_INPUTS ${CMAKE_CURRENT_BINARY_DIR}/signing-inputs.txt)
 set(QUIVELLA_SIGN_PKCS12 "" CACHE FILEPATH "PKCS#12 file of the certificate that signs the Windows downloads")
 set(QUIVELLA_SIGN_PASSWORD_FILE "" CACHE FILEPATH "File that holds the password of QUIVELLA_SIGN_PKCS12")
 set(QUIVELLA_SIGN_TIMESTAMP_URL "" CACHE STRING "RFC 3161 time-stamp server for the signatures, if any")
@@ -24,6 +33,7 @@ if(QUIVELLA_SIGN_PKCS12 STREQUAL "")
     function(quivella_sign_command variable file)
         set(${variable} "" PARENT_SCOPE)
     endfunction()
+    file(CONFIGURE OUTPUT ${QUIVELLA_SIGNING_INPUTS} CONTENT "unsigned\n")
     return()
 endif()
 
@@ -60,8 +70,9 @@ execute_process(COMMAND [==[${QUIVELLA_OSSLSIGNCODE}]==] sign
         -in \"\${file}\" -out \"\${file}.signed\"
     RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
-    file(REMOVE \"\${file}.signed\")
-    message(FATAL_ERROR \"osslsigncode could not sign \${file} with [==[${QUIVELLA_SIGN_PKCS12}]==]\")
+    # Nothing unsigned may stay where a signed file is expected.
+    file(REMOVE \"\${file}.signed\" \"\${file}\")
+    message(FATAL_ERROR \"osslsigncode could not sign \${file} with [==[${QUIVELLA_SIGN_PKCS12}]==]; it is removed\")
 endif()
 file(RENAME \"\${file}.signed\" \"\${file}\")
 ")
@@ -69,6 +80,14 @@ file(RENAME \"\${file}.signed\" \"\${file}\")
 function(quivella_sign_command variable file)
     set(${variable} COMMAND ${CMAKE_COMMAND} -DQUIVELLA_SIGN_FILE=${file} -P ${QUIVELLA_SIGN_SCRIPT} PARENT_SCOPE)
 endfunction()
+
+add_custom_target(windows_signing_inputs ALL
+    COMMAND ${CMAKE_COMMAND} -DCERTIFICATE=${QUIVELLA_SIGN_PKCS12} -DPASSWORD_FILE=${QUIVELLA_SIGN_PASSWORD_FILE}
+        -DTIMESTAMP=${QUIVELLA_SIGN_TIMESTAMP_URL} -DOUTPUT=${QUIVELLA_SIGNING_INPUTS}
+        -P ${CMAKE_CURRENT_LIST_DIR}/SigningInputs.cmake
+    BYPRODUCTS ${QUIVELLA_SIGNING_INPUTS}
+    COMMENT "Checking the certificate, password file and time-stamp server the signatures use"
+    VERBATIM)
 
 # makensis runs these through the shell, with %1 the file to sign: every
 # path stands in double quotes, inside which the shell would still read

@@ -33,6 +33,16 @@ def check_source_txt(checks, stage, zipped, top, archive):
     checks.check(zipped.get(f"{top}/SOURCE.txt") == text.encode(), "the zip holds the staged SOURCE.txt")
 
 
+def check_names_downloads(checks, label, text, downloads):
+    """A licence text names every download the source belongs to, wherever its lines break, and no web
+    address: the project has no site, and the source is found beside the downloads by name and SHA-256."""
+    flowing = " ".join(text.split())
+    missing = [d for d in downloads if d not in flowing]
+    addresses = re.findall(r"\S*(?:://|example\.(?:org|com|net))\S*", flowing)
+    checks.check(not missing and not addresses, f"{label} names {', '.join(downloads)} and no web address",
+                 f"it does not name {missing}; addresses {addresses}: {text}")
+
+
 def git_blobs(project):
     """{path: (mode, blob id)} of the files of HEAD, or None for a tree without history of its own."""
     top = subprocess.run(["git", "rev-parse", "--show-toplevel"], cwd=project, capture_output=True, text=True)
@@ -147,7 +157,7 @@ def check_archive(checks, kind, project, archive, version, date, qt_source, pref
     shutil.rmtree(os.path.dirname(again), ignore_errors=True)
     os.makedirs(os.path.dirname(again))
     subprocess.run([os.path.join(project, "tools", "source_archive.py"), kind, project, qt_source, version,
-                    "https://example.org/", str(date), again, os.path.join(work, "again", "SOURCE.txt")]
+                    str(date), again, os.path.join(work, "again", "SOURCE.txt")]
                    + (list(fast_float) if fast_float else []), check=True)
     checks.check(open(again, "rb").read() == open(archive, "rb").read(),
                  "the archive made again has the same bytes")

@@ -37,10 +37,13 @@ class Screen(x11.Session):
 
     # Wine
 
-    def wine(self, *args, check=True, locale="en_US.UTF-8"):
+    def wine(self, *args, check=True, locale="en_US.UTF-8", env=None):
+        """The program run to its end; env: variables to add to its environment."""
+        extra = env or {}
         # wine-run.sh keeps a prefix of its own for each locale.
         env = {key: value for key, value in os.environ.items() if not key.startswith("LC_")}
         env["LANG"] = locale
+        env.update(extra)
         result = subprocess.run([self.wine_run, self.prefix, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 env=env, timeout=STARTUP_TIMEOUT)
         if check and result.returncode != 0:

@@ -29,7 +29,7 @@ import zipfile
 
 from report import Checks
 from session import log
-from source_archive import check_archive, check_source_txt
+from source_archive import check_archive, check_names_downloads, check_source_txt
 
 
 def staged_files(stage):
@@ -96,6 +96,8 @@ def main():
     try:
         zipped = check_zip(checks, project, stage, os.path.join(dist, f"{name}.zip"), date, work)
         check_source_txt(checks, stage, zipped, name, archive)
+        check_names_downloads(checks, "SOURCE.txt", zipped.get(f"{name}/SOURCE.txt", b"").decode(),
+                              [name, "index.html", f"{name}.zip"])
         notice = os.path.join(stage, "licenses", "fast_float-copyright.txt")
         if fast_float:
             with open(sys.argv[10], "rb") as f:

@@ -11,7 +11,7 @@
   part that no rule covers, or whose attribution file Debian patches, stops
   the notices.
 - SOURCE.txt and the source archive, as tests/helpers/source_archive.py
-  checks them.
+  checks them; both name the zip, setup.exe and the MSI, and no web address.
 
 Usage: check_licence.py <project> <dist> <qt source folder> <version> <date> <work folder> -- <notices command...>
 Exit code 0: passed, 1: failed.
@@ -30,7 +30,7 @@ import zipfile
 
 from report import Checks
 from session import log
-from source_archive import check_archive, check_source_txt
+from source_archive import check_archive, check_names_downloads, check_source_txt
 
 # Parts whose presence does not hang on a feature a configuration may cut:
 # each row says whether this Windows build must carry its notice.
@@ -234,6 +234,13 @@ def main():
                      "the zip carries the licence as COPYING.txt, not COPYING")
         check_notices(checks, command, stage, zipped, qt_source, work)
         check_source_txt(checks, stage, zipped, "Quivella", archive)
+        # Every download carries SOURCE.txt, or is made of the zip's folder that does.
+        downloads = [f"quivella-{version}-win64.zip", f"quivella-{version}-win64-setup.exe",
+                     f"quivella-{version}-win64.msi"]
+        check_names_downloads(checks, "SOURCE.txt", zipped.get("Quivella/SOURCE.txt", b"").decode(), downloads)
+        with tarfile.open(archive) as tar:
+            readme = tar.extractfile(f"quivella-{version}-source/README.txt").read().decode()
+        check_names_downloads(checks, "the source archive's README.txt", readme, downloads)
         check_archive(checks, "windows", project, archive, version, int(date), qt_source,
                       command[command.index("--qt-prefix") + 1], work)
     except (OSError, RuntimeError, subprocess.CalledProcessError, tarfile.TarError, zipfile.BadZipFile) as error:

@@ -6,6 +6,12 @@ the installer and the MSI once made, and every signature verifies against
 that certificate; the password, read from its file, is in no file and no
 output of the build. The build without a certificate signs nothing.
 
+Then the same build folder again: with a second certificate every download
+is signed anew and verifies against it alone; with a time-stamp server
+added (one that does not answer) and with a wrong password file, signing
+runs again and fails, the build fails, and dist/ holds none of the earlier
+downloads.
+
 The certificate is a throwaway self-signed one, made with openssl in the
 work folder. The signed build has a build folder of its own, takes its host
 tools and help document from the native build, as `make windows` does, and
@@ -34,7 +40,7 @@ from session import log
 PASSWORD = 'Kein "Geheimnis" $HOME für Tests'
 
 
-def make_certificate(folder, log_path):
+def make_certificate(folder, log_path, subject="Quivella test signer"):
     """A self-signed code-signing certificate: its PKCS#12 file, the file of
     its password and the certificate alone, which verifying trusts."""
     os.makedirs(folder)
@@ -43,7 +49,7 @@ def make_certificate(folder, log_path):
     with open(password, "w", encoding="utf-8") as f:
         f.write(PASSWORD + "\n")
     cross_build.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
-                     "-days", "2", "-subj", "/CN=Quivella test signer", "-addext", "extendedKeyUsage=codeSigning"],
+                     "-days", "2", "-subj", f"/CN={subject}", "-addext", "extendedKeyUsage=codeSigning"],
                     log_path)
     cross_build.run(["openssl", "pkcs12", "-export", "-inkey", key, "-in", cert, "-out", pkcs12,
                      "-passout", "file:" + password], log_path)
@@ -154,7 +160,51 @@ def main():
 
     unsigned = [p for p in downloads(unsigned_build) if has_signature(p, work)]
     checks.none_of("the build without a certificate signed nothing", unsigned)
+
+    resign(checks, work, log_path, qt_cmake, source, build, build_type, native_build, targets, cert)
     return cross_build.finish(checks, work)
+
+
+def rebuild(qt_cmake, source, build, build_type, native_build, targets, log_path, options):
+    """The build folder configured with other signing options and built again; the build's exit code."""
+    env = cross_build.build_environment()
+    with open(log_path, "ab") as out:
+        for command in ([qt_cmake, "-S", source, "-B", build, *options],
+                        ["cmake", "--build", build, "--parallel", str(min(os.cpu_count() or 2, 8)),
+                         "--target", *targets]):
+            code = subprocess.run(command, stdout=out, stderr=subprocess.STDOUT, env=env).returncode
+            if code != 0:
+                return code
+    return 0
+
+
+def resign(checks, work, log_path, qt_cmake, source, build, build_type, native_build, targets, first_cert):
+    """Signing follows its inputs: another certificate signs everything again; a time-stamp server or a wrong
+    password file makes signing run again, and its failure leaves no earlier download in dist/."""
+    pkcs12, password, cert = make_certificate(os.path.join(work, "Zweites Zertifikat"), log_path,
+                                              "Quivella second signer")
+    options = [f"-DQUIVELLA_SIGN_PKCS12={pkcs12}", f"-DQUIVELLA_SIGN_PASSWORD_FILE={password}"]
+    code = rebuild(qt_cmake, source, build, build_type, native_build, targets, log_path, options)
+    checks.check(code == 0, "the build again with a second certificate", f"exit code {code} (log: {log_path})")
+    for path in downloads(build):
+        problem = verify(path, cert)
+        checks.check(problem is None and verify(path, first_cert) is not None,
+                     f"{os.path.relpath(path, build)} is signed anew, with the second certificate alone",
+                     problem or "it still verifies against the first")
+
+    wrong = os.path.join(work, "wrong-password.txt")
+    with open(wrong, "w", encoding="utf-8") as f:
+        f.write("not the password\n")
+    # Port 9 (discard) on this machine: no time-stamp server answers there.
+    for what, changed in (("a time-stamp server added", ["-DQUIVELLA_SIGN_TIMESTAMP_URL=http://127.0.0.1:9/"]),
+                          ("a wrong password file", ["-DQUIVELLA_SIGN_TIMESTAMP_URL=",
+                                                     f"-DQUIVELLA_SIGN_PASSWORD_FILE={wrong}"])):
+        code = rebuild(qt_cmake, source, build, build_type, native_build, targets, log_path,
+                       [options[0], *([options[1]] if "PASSWORD" not in changed[-1] else []), *changed])
+        left = sorted(os.path.basename(p) for p in glob.glob(os.path.join(build, "dist", "*"))
+                      if p.endswith((".zip", ".exe", ".msi")))
+        checks.check(code != 0 and not left, f"with {what}, signing runs again, fails, and the build fails "
+                     "leaving no download in dist/", f"exit code {code}, in dist/: {left}")
 
 
 if __name__ == "__main__":

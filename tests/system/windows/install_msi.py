@@ -12,15 +12,31 @@ version, publisher and icon; and after the install and the upgrade, that the
 program started as its shortcut starts it finds its document. After the
 removal nothing may be left: no file, folder, shortcut or registry entry.
 
+Then, with the program running, the upgrade and the removal: each exits
+with 0, or 3010 where a file the program holds had to change (a restart
+finishes it), and after the restart (wineboot -r, which carries out what
+Windows Installer left for it) the folder holds the new version's files
+alone, or nothing. Wine's msi neither removes the running program's file
+nor leaves its removal for the restart, as Windows Installer does (3010):
+that file alone may stay after a removal, which the test notes and removes. And with setup.exe: its
+install for everyone and the MSI refuse each other in both orders, with
+nothing changed, while a per-user install beside the MSI's is allowed.
+
+The tables themselves are checked for what Windows Installer's validation
+(ICE03, ICE38, ICE43) asks: a short name beside every long file or folder
+name, and a Start-menu component whose key path lies under HKCU.
+
 Usage: install_msi.py <msi> <next version's msi> <zip> <quivella.ico> <wine-run.sh> <work folder>
-                      <version> <next version> <publisher>
+                      <version> <next version> <publisher> <setup.exe>
 Exit code 0: passed, 1: failed.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
+import time
 import zipfile
 
 from report import run_test
@@ -30,12 +46,19 @@ from wine import Screen, open_help, register_pdf_viewer
 
 UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 PRODUCTS = r"HKLM\Software\Classes\Installer\Products"
-OWN_KEY = r"HKLM\Software\Quivella"
+OWN_KEYS = (r"HKLM\Software\Quivella", r"HKCU\Software\Quivella")
+SETUP_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Quivella"
 COMMON_MENU = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs"
 PROGRAM_FILES = r"C:\Program Files"
 # msiexec's code for a failed install (ERROR_INSTALL_FAILURE); Wine hands a
 # Windows program's exit code to Linux modulo 256.
 INSTALL_FAILURE = 1603
+# ERROR_SUCCESS_REBOOT_REQUIRED: done, and a restart finishes it.
+RESTART_REQUIRED = 3010
+# setup.exe's exit codes (docs/windows.md).
+SETUP_FOLDER, SETUP_MSI = 4, 7
+# A valid 8.3 name, as Windows Installer's short names must be.
+SHORT_NAME = re.compile(r"^[A-Z0-9_!#$%&'(){}@^`~-]{1,8}(\.[A-Z0-9_!#$%&'(){}@^`~-]{1,3})?$", re.IGNORECASE)
 
 
 def msi_table(msi, table):
@@ -68,7 +91,7 @@ def registry(screen, *keys):
 
 def below(tree, key):
     """The keys of tree that are key or lie below it."""
-    full = key.replace("HKLM\\", "HKEY_LOCAL_MACHINE\\", 1).lower()
+    full = key.replace("HKLM\\", "HKEY_LOCAL_MACHINE\\", 1).replace("HKCU\\", "HKEY_CURRENT_USER\\", 1).lower()
     return {k: v for k, v in tree.items() if k.lower() == full or k.lower().startswith(full + "\\")}
 
 
@@ -109,6 +132,7 @@ class Deployment:
         self.install_folder = self.menu_folder = None
         self.shortcut = (None, None)
         self.logs = 0
+        self.program_runs = False
 
     def unix(self, windows_path):
         """The Linux path of a path on the prefix's drive C:, whose names Windows matches whatever their case."""
@@ -127,8 +151,9 @@ class Deployment:
         log_path = f"C:\\msiexec-{self.logs}.log"
         # Wine's drive Z: is the Linux root.
         windows_msi = "Z:" + os.path.abspath(msi).replace("/", "\\")
-        result = self.screen.wine("msiexec", action, windows_msi, "/qn", "/l*v", log_path, check=False)
-        self.screen.wait_for_wine()
+        result = self.screen.wine("msiexec", action, windows_msi, "/qn", "/norestart", "/l*v", log_path, check=False)
+        if not self.program_runs:
+            self.screen.wait_for_wine()
         log_file = self.unix(log_path)
         return result.returncode, installer_properties(log_file) if os.path.isfile(log_file) else {}
 
@@ -161,7 +186,7 @@ class Deployment:
         return {key: values for key, values in below(tree, PRODUCTS).items()
                 if values.get("ProductName") == "Quivella"}
 
-    def check_installed(self, what, product_code, version):
+    def check_installed(self, what, product_code, version, shortcut=True):
         checks = self.checks
         folder = self.unix(self.install_folder)
         installed = folder_files(folder) if os.path.isdir(folder) else {}
@@ -171,6 +196,12 @@ class Deployment:
         checks.check(not (missing or extra or differ), f"{what}: {self.install_folder} holds the zip's files",
                      f"missing {missing}, not in the zip {extra}, other bytes {differ}")
 
+        if shortcut:
+            self.check_shortcut(what)
+        self.check_entry(what, product_code, version)
+
+    def check_shortcut(self, what):
+        checks = self.checks
         shortcut = self.unix(self.menu_folder + "\\Quivella.lnk")
         target, working = read_shortcut(shortcut) if os.path.isfile(shortcut) else (None, None)
         self.shortcut = (target, working)
@@ -181,15 +212,21 @@ class Deployment:
                      f"{shortcut} starts {target!r} in {working!r}" if os.path.isfile(shortcut)
                      else f"there is no {shortcut}")
 
+    def check_entry(self, what, product_code, version):
+        checks = self.checks
         tree = registry(self.screen, UNINSTALL, PRODUCTS)
         entries = self.entries(tree)
         values = entries.get(product_code, {})
         expected = {"DisplayVersion": version, "Publisher": self.publisher, "WindowsInstaller": "0x1"}
         wrong = {k: values.get(k) for k, v in expected.items() if values.get(k) != v}
+        if values.get("InstallLocation", "").rstrip("\\").lower() != self.install_folder.lower():
+            wrong["InstallLocation"] = values.get("InstallLocation")
+        # The project has no web site: no link in Apps may lead anywhere.
+        wrong.update({k: v for k, v in values.items() if k in ("URLInfoAbout", "URLUpdateInfo", "HelpLink") and v})
         checks.check(list(entries) == [product_code] and not wrong and
                      product_code.lower() in values.get("UninstallString", "").lower(),
                      f"{what}: one uninstall entry, {UNINSTALL}\\{product_code}, for version {version} by "
-                     f"{self.publisher}, run by msiexec",
+                     f"{self.publisher} in {self.install_folder}, run by msiexec, with no web address",
                      f"entries {sorted(entries)}, wrong values {wrong}, all: {values}")
 
         # Apps shows the icon registered with the product (ARPPRODUCTICON).
@@ -218,8 +255,8 @@ class Deployment:
         left = [p for p in (self.install_folder, self.menu_folder + "\\Quivella.lnk", COMMON_MENU + "\\Quivella.lnk",
                             *(f"C:\\windows\\Installer\\{code}" for code in product_codes))
                 if os.path.exists(self.unix(p))]
-        tree = registry(self.screen, UNINSTALL, PRODUCTS, OWN_KEY)
-        keys = sorted(self.entries(tree)) + sorted(self.products(tree)) + sorted(below(tree, OWN_KEY))
+        tree = registry(self.screen, UNINSTALL, PRODUCTS, *OWN_KEYS)
+        keys = sorted(self.entries(tree)) + sorted(self.products(tree)) + [k for key in OWN_KEYS for k in below(tree, key)]
         self.checks.check(not left and not keys,
                           f"{what}: no file, folder, shortcut, uninstall entry or registry key is left",
                           f"left: {left}, keys {keys}")
@@ -245,7 +282,142 @@ def check_packages(checks, first, second):
     return a["ProductCode"], b["ProductCode"]
 
 
-def run(screen, checks, first, second, expected_files, icon, version, next_version, publisher):
+def check_tables(checks, msi):
+    """ICE03: every long name in the File and Directory tables comes as short|long with a valid short name,
+    no short name twice in a folder. ICE38, ICE43: the Start-menu component's key path is a value under HKCU."""
+    files = msi_table(msi, "File")
+    directories = msi_table(msi, "Directory")
+    components = {row[0]: row for row in msi_table(msi, "Component") if len(row) > 5}
+    names = [(row[1], row[2]) for row in files if len(row) > 2] + \
+        [(row[1], row[2].split(":")[-1]) for row in directories if len(row) > 2 and row[2] not in (".", "SourceDir")]
+    wrong, short_names = [], {}
+    for owner, name in names:
+        short, _, long = name.rpartition("|")
+        if not short:
+            short = long
+        folder = components.get(owner, [None, None, owner])[2]
+        if not SHORT_NAME.match(short) or short.upper() in short_names.setdefault(folder, set()):
+            wrong.append(name)
+        short_names[folder].add(short.upper())
+    checks.check(names and not wrong, "every file and folder name in the MSI's tables has a valid short name of its own",
+                 f"without one, or twice: {wrong}")
+    registry_rows = {row[0]: row for row in msi_table(msi, "Registry") if len(row) > 5}
+    shortcut_components = {row[3] for row in msi_table(msi, "Shortcut") if len(row) > 3}
+    key_paths = {c: registry_rows.get(components[c][5]) for c in shortcut_components if c in components}
+    checks.check(key_paths and all(row is not None and row[1] == "1" for row in key_paths.values()),
+                 "the Start-menu shortcut's component has a registry value under HKCU (Root 1) as its key path",
+                 f"the key paths: {key_paths}")
+
+
+def wait_gone(path, seconds=90):
+    """Until a path is gone; whether it went."""
+    deadline = time.monotonic() + seconds
+    while os.path.lexists(path) and time.monotonic() < deadline:
+        time.sleep(0.5)
+    return not os.path.lexists(path)
+
+
+def while_running(checks, deployment, first, second, first_code, second_code, version, next_version):
+    """The upgrade and the removal while the program runs: done, or finished by the restart (3010); after the
+    restart the new version's files alone, then nothing."""
+    code, _ = deployment.msiexec("/i", first)
+    checks.check(code == 0, "a fresh install before the runs with the program open", f"exit code {code}")
+    target, working = deployment.shortcut
+    for what, action, msi, installed in (("the upgrade while the program runs", "/i", second,
+                                          (second_code, next_version)),
+                                         ("the removal while the program runs", "/x", second, None)):
+        deployment.screen.start_windows_program(deployment.unix(target), folder=deployment.unix(working))
+        deployment.screen.wait_for_main_window()
+        deployment.program_runs = True
+        code, _ = deployment.msiexec(action, msi)
+        deployment.program_runs = False
+        deployment.screen.end_program()
+        checks.check(code in (0, RESTART_REQUIRED % 256),
+                     f"{what}: msiexec {action} /qn /norestart exits with 0 or 3010 (a restart finishes it)",
+                     f"it exited with {code}")
+        # The restart: Wine carries out the file operations left for it.
+        deployment.screen.wine("wineboot", "-r")
+        deployment.screen.wait_for_wine()
+        folder = deployment.unix(deployment.install_folder)
+        temporary = [n for n in (os.listdir(folder) if os.path.isdir(folder) else []) if n.lower().endswith(".tmp")]
+        checks.check(not temporary, f"{what}: after the restart no temporary file is left in the folder",
+                     f"{temporary}")
+        if installed:
+            deployment.check_installed(f"{what}, after the restart", *installed)
+            continue
+        program = os.path.join(folder, "quivella.exe")
+        if os.path.isdir(folder) and os.listdir(folder) == ["quivella.exe"]:
+            log(f"  note: Wine's msi left the running {deployment.install_folder}\\quivella.exe in place; Windows "
+                "Installer removes it at the restart")
+            os.remove(program)
+            os.rmdir(folder)
+        deployment.check_removed(f"{what}, after the restart", [first_code, second_code])
+
+
+def with_setup(checks, deployment, setup, msi, product_code, version):
+    """setup.exe /AllUsers and the MSI share C:\\Program Files\\Quivella: each refuses the other, in both
+    orders, and changes nothing; setup.exe for one user beside the MSI is allowed."""
+    screen = deployment.screen
+    folder = PROGRAM_FILES + "\\Quivella"
+
+    def setup_run(*words):
+        code = screen.wine(setup, "/S", *words, check=False).returncode
+        screen.wait_for_wine()
+        return code
+
+    def setup_uninstall(all_users):
+        key = ("HKLM\\" if all_users else "HKCU\\") + SETUP_KEY
+        values = registry(screen, key).get(key.replace("HKLM\\", "HKEY_LOCAL_MACHINE\\").replace(
+            "HKCU\\", "HKEY_CURRENT_USER\\"), {})
+        command = values.get("QuietUninstallString", "")
+        exe, _, rest = command[1:].partition('"')
+        code = screen.wine(exe, *rest.split(), check=False).returncode
+        screen.wait_for_wine()
+        gone = wait_gone(deployment.unix(exe))
+        screen.wait_for_wine()
+        return code if gone else f"{code}, but {exe} stayed"
+
+    code = setup_run("/AllUsers")
+    listed = deployment.unix(folder + "\\uninstall.ini")
+    checks.check(code == 0 and os.path.isfile(listed), "setup.exe /S /AllUsers installs into Program Files",
+                 f"exit code {code}")
+    before = folder_files(deployment.unix(folder))
+    code, _ = deployment.msiexec("/i", msi)
+    entries = deployment.entries(registry(screen, UNINSTALL))
+    checks.check(code == INSTALL_FAILURE % 256 and folder_files(deployment.unix(folder)) == before and
+                 not any(k.startswith("{") for k in entries),
+                 "after setup.exe /AllUsers, the MSI is refused with 1603 and changes nothing",
+                 f"exit code {code}, folder unchanged: {folder_files(deployment.unix(folder)) == before}, "
+                 f"entries {sorted(entries)}")
+    code = setup_uninstall(True)
+    checks.check(code == 0, "setup.exe's copy is then removed by its registered uninstall", f"{code}")
+
+    code, _ = deployment.msiexec("/i", msi)
+    checks.check(code == 0, "then the MSI installs", f"exit code {code}")
+    for words, expected, what in ((["/AllUsers"], SETUP_MSI, "setup.exe /S /AllUsers"),
+                                  ([f"/D={folder}"], SETUP_FOLDER, "setup.exe /S /D= into the MSI's folder")):
+        code = setup_run(*words)
+        checks.check(code == expected, f"after the MSI, {what} is refused with {expected}", f"exit code {code}")
+        deployment.check_installed(f"after {what}", product_code, version)
+    code = setup_run()
+    user_copy = [p for p in registry(screen, "HKCU\\" + SETUP_KEY).values()]
+    checks.check(code == 0 and user_copy, "beside the MSI's install, setup.exe /S installs for the user",
+                 f"exit code {code}, its entry {user_copy}")
+    code = setup_uninstall(False)
+    checks.check(code == 0, "and that copy's registered uninstall removes it", f"{code}")
+    # Where Wine put the MSI's shortcut into the user's menu, the per-user copy's shortcut is the same file.
+    separate = deployment.menu_folder.lower() == COMMON_MENU.lower()
+    if not separate:
+        log("  note: the MSI's shortcut is in the user's menu under Wine, where the per-user copy's went too; "
+            "its check is left out after that copy")
+    deployment.check_installed("after the per-user copy came and went", product_code, version, shortcut=separate)
+    code, _ = deployment.msiexec("/x", msi)
+    checks.check(code == 0, "the MSI is then removed", f"exit code {code}")
+    deployment.check_removed("after setup.exe and the MSI", [product_code])
+
+
+def run(screen, checks, first, second, expected_files, icon, version, next_version, publisher, setup):
+    check_tables(checks, first)
     first_code, second_code = check_packages(checks, first, second)
     screen.wine("wineboot", "--init")
     screen.wait_for_wine()
@@ -275,20 +447,22 @@ def run(screen, checks, first, second, expected_files, icon, version, next_versi
                 deployment.check_program(what)
         else:
             deployment.check_removed(what, [first_code, second_code])
+    while_running(checks, deployment, first, second, first_code, second_code, version, next_version)
+    with_setup(checks, deployment, setup, first, first_code, version)
 
 
 def main():
-    if len(sys.argv) != 10:
+    if len(sys.argv) != 11:
         print(__doc__, file=sys.stderr)
         return 2
-    first, second, zip_path, icon, wine_run, work, version, next_version, publisher = sys.argv[1:]
+    first, second, zip_path, icon, wine_run, work, version, next_version, publisher, setup = sys.argv[1:]
     wine_run, work = os.path.abspath(wine_run), os.path.abspath(work)
     expected_files = zip_files(zip_path)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     screen = Screen("", wine_run, work)
     return run_test(screen, lambda checks: run(screen, checks, first, second, expected_files, icon, version,
-                                               next_version, publisher))
+                                               next_version, publisher, setup))
 
 
 if __name__ == "__main__":

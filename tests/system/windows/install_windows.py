@@ -15,8 +15,22 @@ uninstalls it again, in one Wine prefix, case after case:
   kept; a folder that holds other files, and so does its Quivella, refused;
 - a running copy: setup and the uninstaller fail and change nothing; a
   copy running from another folder does not stop them. Wine, like Windows,
-  refuses to open the running file for writing, and the program's window
-  is there too: the test cannot tell which of the two the installer saw.
+  refuses to open the running file for writing, and the program holds its
+  folder's mutex too: the test cannot tell which of the two the installer saw;
+- uninstall.exe /S without _?=, as Explorer starts it: its copy in the
+  temporary folder removes everything, and then itself;
+- every uninstall runs the command the uninstall entry registers
+  (QuietUninstallString): its exit code is the outcome, and once it has
+  ended nothing is left, no copy of the uninstaller in the temporary folder,
+  no folder the install made; a folder that was there before stays;
+- /D= in the forms administrators write it (quoted, unquoted, before other
+  switches), each honoured or refused with exit code 4 and nothing written;
+  an unknown switch refused with 8;
+- a newer version installed: refused with 6 and nothing changed, unless
+  /AllowDowngrade;
+- /S /AllUsers by a user without administrator rights (QUIVELLA_SETUP_AS_USER
+  takes Wine's user for one): the elevated copy runs silently, and its exit
+  code is Setup's.
 
 Usage: install_windows.py <setup.exe> <wine-run.sh> <work folder> <version> <zip>
 Exit code 0: passed, 1: failed.
@@ -29,10 +43,11 @@ import shutil
 import struct
 import subprocess
 import sys
+import time
 import zipfile
 
 from report import run_test
-from session import Failure, poll
+from session import Failure
 from wine import Screen, open_help, register_pdf_viewer
 
 UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Quivella"
@@ -40,6 +55,10 @@ LIST_FILE = "uninstall.ini"
 UNINSTALLER = "uninstall.exe"
 USER_START_MENU = r"AppData\Roaming\Microsoft\Windows\Start Menu\Programs"
 COMMON_START_MENU = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs"
+# Setup's exit codes, as docs/windows.md gives them.
+EXIT_RUNNING, EXIT_FOLDER, EXIT_NEWER, EXIT_USAGE = 3, 4, 6, 8
+# How long the uninstaller's last step may take to remove its own file.
+CLEANUP_TIMEOUT = 90
 
 # A teacher's folder: files of the same names as the program's, which no
 # install or uninstall may touch.
@@ -48,15 +67,18 @@ TEACHERS_FILES = {r"C:\Unterricht\COPYING": "Meine eigenen Regeln für den Physi
                   r"C:\Unterricht\licenses\my-own-notes.txt": "Lizenzen der Schule, von Hand geführt.\n"}
 
 # Silent installs, each uninstalled again: the extra command-line words, the
-# folder the copy must land in, whether it is for all users, and the
-# teacher's files the folder held beforehand.
+# folder the copy must land in, whether it is for all users, the teacher's
+# files the folder held beforehand (None: a folder), and the folders above it
+# that the install makes and its uninstall removes.
 INSTALLS = [
-    ("per user, into the default folder", [], None, False, {}),
-    ("for all users", ["/AllUsers"], r"C:\Program Files\Quivella", True, {}),
+    ("per user, into the default folder", [], None, False, {}, []),
+    ("for all users", ["/AllUsers"], r"C:\Program Files\Quivella", True, {}, []),
     ("with /D= into a folder with spaces and non-ASCII letters", [r"/D=C:\Schule\Programme für Physik\Quivella"],
-     r"C:\Schule\Programme für Physik\Quivella", False, {}),
+     r"C:\Schule\Programme für Physik\Quivella", False, {}, [r"C:\Schule\Programme für Physik", r"C:\Schule"]),
+    ("with /D= into an empty folder the administrator made", [r"/D=C:\Bereit"], r"C:\Bereit", False,
+     {r"C:\Bereit": None}, []),
     ("with /D= into a teacher's folder that holds files of its own", [r"/D=C:\Unterricht"],
-     r"C:\Unterricht\Quivella", False, TEACHERS_FILES),
+     r"C:\Unterricht\Quivella", False, TEACHERS_FILES, []),
 ]
 
 # Two silent runs: the words of the first and of the second, and the folder
@@ -66,6 +88,27 @@ UPGRADES = [
     ("/S /AllUsers again", ["/AllUsers"], ["/AllUsers"], r"C:\Program Files\Quivella", True),
     ("/D= into its own folder again", [r"/D=C:\Apps\Quivella"], [r"/D=C:\Apps\Quivella"], r"C:\Apps\Quivella", False),
     ("/D= elsewhere moves the copy", [r"/D=C:\Apps\Quivella"], [r"/D=C:\Apps\Neu"], r"C:\Apps\Neu", False),
+]
+
+
+# Setup's command line as an administrator's script writes it (after the
+# quoted setup.exe), the folder the copy must land in and whether it is for
+# all users, or None and the exit code of a refusal that writes nothing.
+NOTES = r"C:\notes.txt"
+COMMAND_LINES = [
+    ("/D= unquoted, spaces and all, last", r"/S /D=C:\Mit Leerzeichen\Quivella", r"C:\Mit Leerzeichen\Quivella", False),
+    ("/D= with its folder quoted", r'/S /D="C:\Mit Leerzeichen\Quivella"', r"C:\Mit Leerzeichen\Quivella", False),
+    ("the whole /D= word quoted", r'/S "/D=C:\Mit Leerzeichen\Quivella"', r"C:\Mit Leerzeichen\Quivella", False),
+    ("/D= before another switch", r"/S /D=C:\Apps\Quivella /AllUsers", r"C:\Apps\Quivella", True),
+    ("/D= quoted before /S", r'/D="C:\Mit Leerzeichen\Quivella" /S', r"C:\Mit Leerzeichen\Quivella", False),
+    ("/D= with / for \\ and a trailing one", r"/S /D=C:/Apps/Quivella/", r"C:\Apps\Quivella", False),
+    ("/D= naming a file", r"/S /D=C:\notes.txt", None, EXIT_FOLDER),
+    ("/D= below a file", r'/S "/D=C:\notes.txt\Quivella"', None, EXIT_FOLDER),
+    ("/D= not a full path", r"/S /D=Quivella", None, EXIT_FOLDER),
+    ("/D= with a character no name may hold", r"/S /D=C:\Apps\Quiv?lla", None, EXIT_FOLDER),
+    ("/D= on a drive there is not", r"/S /D=Q:\Quivella", None, EXIT_FOLDER),
+    ("/D= empty", r"/S /D=", None, EXIT_FOLDER),
+    ("an unknown switch (a misspelt /AllUsers)", r"/S /AllUser", None, EXIT_USAGE),
 ]
 
 
@@ -137,27 +180,57 @@ class Machine:
                 values[parts[0]] = parts[2]
         return values
 
-    def run_setup(self, words, program_runs=False):
+    def run_line(self, line):
+        """Setup with the rest of its command line exactly as written, run by cmd from a batch file as an
+        administrator's script runs it; its exit code. The line is ASCII: cmd reads it in the console's
+        code page."""
+        bat = self.path(r"C:\deploy.bat")
+        windows_setup = "Z:" + os.path.abspath(self.setup).replace("/", "\\")
+        with open(bat, "w", encoding="ascii", newline="\r\n") as out:
+            out.write(f'@echo off\n"{windows_setup}" {line}\nexit /b %errorlevel%\n')
+        code = self.screen.wine("cmd", "/c", r"C:\deploy.bat", check=False).returncode
+        self.screen.wait_for_wine()
+        os.remove(bat)
+        return code
+
+    def run_setup(self, words, program_runs=False, env=None):
         """Setup with /S and the given words; its exit code. /D= takes the rest of the line unquoted,
         and Wine would quote a word with spaces: the folder goes word by word. While the program runs,
         the prefix's processes are not all waited for."""
         args = ["/S"]
         for word in words:
             args += word.split(" ") if word.startswith("/D=") else [word]
-        code = self.screen.wine(self.setup, *args, check=False).returncode
+        code = self.screen.wine(self.setup, *args, check=False, env=env).returncode
         if not program_runs:
             self.screen.wait_for_wine()
         return code
 
-    def uninstall(self, folder, in_place=False):
-        """The copy's uninstaller, silently; in place (_?=) its own exit code is the one returned."""
-        args = [folder + "\\" + UNINSTALLER, "/S"] + (["_?=" + folder] if in_place else [])
-        code = self.screen.wine(*args, check=False).returncode
-        if in_place:
-            return code
-        # The uninstaller runs on from a copy of itself in the temporary folder.
-        poll("the uninstaller's copy to end", lambda: not any("~nsu" in line for line in processes()), 60)
+    def uninstall(self, all_users, program_runs=False):
+        """The silent uninstall the entry registers, run as a deployment tool runs it; its exit code. The
+        command's words go one by one: Wine puts them together unquoted, as they stand in the entry."""
+        command = (self.entry(all_users) or {}).get("QuietUninstallString", "")
+        if not command.startswith('"') or '"' not in command[1:]:
+            raise Failure(f"the uninstall entry registers no quoted silent uninstall: {command!r}")
+        exe, rest = command[1:].split('"', 1)
+        code = self.screen.wine(exe, *rest.split(), check=False).returncode
+        if not program_runs:
+            self.screen.wait_for_wine()
         return code
+
+    def wait_cleanup(self, folder, program_runs=False):
+        """Until the uninstaller's own file has gone, which a step of its own removes once it has ended;
+        whether it went."""
+        deadline = time.monotonic() + CLEANUP_TIMEOUT
+        while self.exists(folder + "\\" + UNINSTALLER) and time.monotonic() < deadline:
+            time.sleep(0.5)
+        if not program_runs:
+            self.screen.wait_for_wine()
+        return not self.exists(folder + "\\" + UNINSTALLER)
+
+    def temporary_leftovers(self):
+        """What NSIS's uninstallers left in the user's temporary folder."""
+        temp = self.path(self.user_home + r"\Temp")
+        return sorted(n for n in os.listdir(temp) if n.lower().startswith("~nsu")) if os.path.isdir(temp) else []
 
     def installed_files(self, folder):
         """Relative paths of every file below the folder, in lower case."""
@@ -199,11 +272,15 @@ def check_install(checks, machine, what, folder, all_users, files, version):
     values = machine.entry(all_users) or {}
     expected = {"DisplayName": "Quivella", "DisplayVersion": version, "Publisher": "The Quivella developers",
                 "DisplayIcon": folder + r"\quivella.exe,0", "InstallLocation": folder,
-                "UninstallString": f'"{folder}\\{UNINSTALLER}"'}
+                "UninstallString": f'"{folder}\\{UNINSTALLER}" _?={folder}',
+                "QuietUninstallString": f'"{folder}\\{UNINSTALLER}" /S _?={folder}'}
     wrong = {k: values.get(k) for k, v in expected.items() if (values.get(k) or "").lower() != v.lower()}
-    checks.check(not wrong and int(values.get("EstimatedSize", "0"), 0) >= 1000,
+    # The project has no web site: no link in Apps may lead anywhere.
+    links = sorted(k for k in values if k in ("URLInfoAbout", "URLUpdateInfo", "HelpLink", "HelpTelephone"))
+    checks.check(not wrong and not links and int(values.get("EstimatedSize", "0"), 0) >= 1000,
                  f"{what}: the uninstall entry under {'HKLM' if all_users else 'HKCU'} names the program, its version, "
-                 "publisher, icon, folder, uninstaller and size", f"wrong: {wrong}; all: {values}")
+                 "publisher, icon, folder, in-place uninstaller and size, and no web address",
+                 f"wrong: {wrong}; links {links}; all: {values}")
     other = machine.entry(not all_users)
     checks.check(other is None, f"{what}: no uninstall entry under {'HKCU' if all_users else 'HKLM'}", f"{other}")
     mode = machine.listed(folder).get("Install", "Mode", fallback=None)
@@ -222,43 +299,64 @@ def check_help(checks, screen, machine, what, folder):
     screen.end_program()
 
 
-def check_gone(checks, machine, what, folder, all_users, kept):
+def uninstall_and_check(checks, machine, what, folder, all_users, kept, made=()):
+    """The registered silent uninstall: exit code 0, and then nothing of the copy left (check_gone)."""
+    code = machine.uninstall(all_users)
+    checks.check(code == 0, f"{what}: the registered silent uninstall exits with 0", f"exit code {code}")
+    gone = machine.wait_cleanup(folder)
+    checks.check(gone, f"{what}: {UNINSTALLER} removes itself once it has ended",
+                 f"{folder}\\{UNINSTALLER} is still there after {CLEANUP_TIMEOUT} s")
+    check_gone(checks, machine, what, folder, all_users, kept, made)
+
+
+def check_gone(checks, machine, what, folder, all_users, kept, made=()):
     """Nothing of the copy left, and the files it did not write as they were; the folder stays only
-    where it holds some of those."""
+    where it holds some of those. The folders the install made above its own go too; no copy of the
+    uninstaller stays in the temporary folder."""
     own = {p[len(folder) + 1:].lower() for p in kept if p.lower().startswith(folder.lower() + "\\")}
-    left = [p for p in (folder, machine.shortcut(all_users)) if machine.exists(p)]
-    if own and left[:1] == [folder] and machine.installed_files(folder) == own:
+    left = [p for p in (folder, machine.shortcut(all_users), *made) if machine.exists(p)]
+    left += machine.temporary_leftovers()
+    if (own or folder in kept) and left[:1] == [folder] and machine.installed_files(folder) == own:
         left.pop(0)
     entry = machine.entry(all_users)
     checks.check(not left and entry is None, f"{what}: the uninstaller removed its files, folder, shortcut and entry",
                  f"it left {left} and the entry {entry}")
-    changed = [p for p, text in kept.items()
-               if not machine.exists(p) or open(machine.path(p), encoding="utf-8").read() != text]
+    changed = [p for p, text in kept.items() if not machine.exists(p) or
+               (text is not None and open(machine.path(p), encoding="utf-8").read() != text)]
     if kept:
         checks.check(not changed, f"{what}: the teacher's own files are untouched", f"changed or gone: {changed}")
 
 
 def write_files(machine, files):
+    """Writes the files; None makes an empty folder."""
     for windows, text in files.items():
+        if text is None:
+            os.makedirs(machine.path(windows), exist_ok=True)
+            continue
         os.makedirs(os.path.dirname(machine.path(windows)), exist_ok=True)
         with open(machine.path(windows), "w", encoding="utf-8") as out:
             out.write(text)
 
 
 def installs(checks, screen, machine, files, version):
-    for what, words, folder, all_users, before in INSTALLS:
+    for what, words, folder, all_users, before, made in INSTALLS:
         folder = folder or machine.user_folder
         write_files(machine, before)
         code = machine.run_setup(words)
         checks.check(code == 0, f"{what}: setup succeeded", f"exit code {code}")
-        changed = [p for p, text in before.items() if open(machine.path(p), encoding="utf-8").read() != text]
+        changed = [p for p, text in before.items()
+                   if text is not None and open(machine.path(p), encoding="utf-8").read() != text]
         checks.check(not changed, f"{what}: the install left the folder's own files as they were", f"{changed}")
         if check_install(checks, machine, what, folder, all_users, files, version):
             check_help(checks, screen, machine, what, folder)
-            machine.uninstall(folder)
-        check_gone(checks, machine, what, folder, all_users, before)
-        for path in before:
-            os.remove(machine.path(path))
+            uninstall_and_check(checks, machine, what, folder, all_users, before, made)
+        else:
+            check_gone(checks, machine, what, folder, all_users, before, made)
+        for path, text in before.items():
+            if text is None:
+                os.rmdir(machine.path(path))
+            else:
+                os.remove(machine.path(path))
 
 
 def upgrades(checks, machine, files, version):
@@ -280,8 +378,7 @@ def upgrades(checks, machine, files, version):
                      machine.installed_files(old) == {"mine.txt"},
                      f"{what}: one copy, in {folder}" + ("" if old == folder else f"; of {old} only the user's file"),
                      f"also {others}: {[sorted(machine.installed_files(f)) for f in others]}")
-        machine.uninstall(folder)
-        check_gone(checks, machine, what, folder, all_users, {old + r"\mine.txt": "the user's\n"})
+        uninstall_and_check(checks, machine, what, folder, all_users, {old + r"\mine.txt": "the user's\n"})
         shutil.rmtree(machine.path(old), ignore_errors=True)
 
 
@@ -318,14 +415,14 @@ def running(checks, screen, machine, zip_path):
         return machine.snapshot(folder) == before and machine.exists(shortcut) and machine.entry(False) is not None
 
     code = machine.run_setup([], program_runs=True)
-    checks.check(code != 0 and unchanged(), "while it runs, setup /S fails and leaves the copy whole",
+    checks.check(code == EXIT_RUNNING and unchanged(), "while it runs, setup /S fails with 3 and leaves the copy whole",
                  f"exit code {code}, unchanged: {unchanged()}")
-    code = machine.uninstall(folder, in_place=True)
-    checks.check(code != 0 and unchanged(), "while it runs, uninstall.exe /S _?= fails and removes nothing",
-                 f"exit code {code}, unchanged: {unchanged()}")
-    code = machine.uninstall(folder)
-    checks.check(unchanged(), "while it runs, uninstall.exe /S removes nothing (its own exit code is that of "
-                 "NSIS's copy-and-start, 0)", f"exit code {code}, unchanged: {unchanged()}")
+    code = machine.uninstall(False, program_runs=True)
+    leftovers = machine.temporary_leftovers()
+    checks.check(code == EXIT_RUNNING and unchanged() and not leftovers,
+                 "while it runs, the registered silent uninstall fails with 3, removes nothing and leaves no copy "
+                 "of itself in the temporary folder",
+                 f"exit code {code}, unchanged: {unchanged()}, in the temporary folder: {leftovers}")
     screen.end_program()
 
     # The zip's copy running from another folder is not this one.
@@ -337,19 +434,108 @@ def running(checks, screen, machine, zip_path):
     code = machine.run_setup([], program_runs=True)
     checks.check(code == 0, "with the zip's copy running from another folder, setup /S installs",
                  f"exit code {code}")
-    code = machine.uninstall(folder, in_place=True)
-    checks.check(code == 0, "with the zip's copy running from another folder, uninstall.exe /S _?= succeeds",
-                 f"exit code {code}")
+    code = machine.uninstall(False, program_runs=True)
+    checks.check(code == 0, "with the zip's copy running from another folder, the registered silent uninstall "
+                 "succeeds", f"exit code {code}")
+    gone = machine.wait_cleanup(folder, program_runs=True)
     screen.end_program()
-    # Run in place, the uninstaller keeps its own file open: that alone stays.
-    left = machine.installed_files(folder) if machine.exists(folder) else set()
-    checks.check(left == {UNINSTALLER} and not machine.exists(machine.shortcut(False)) and
-                 machine.entry(False) is None,
-                 f"uninstall.exe /S _?= removed everything but {UNINSTALLER}, the shortcut and the entry",
-                 f"it left {sorted(left)}, the shortcut: {machine.exists(machine.shortcut(False))}, "
-                 f"the entry {machine.entry(False)}")
-    shutil.rmtree(machine.path(folder))
+    checks.check(gone, f"then {UNINSTALLER} removes itself", f"{folder}\\{UNINSTALLER} is still there")
+    check_gone(checks, machine, "the uninstall beside the zip's running copy", folder, False, {})
     shutil.rmtree(machine.path(portable))
+
+
+def explorer_uninstall(checks, machine):
+    """uninstall.exe /S without _?=, as Explorer starts it: NSIS runs a copy of it from the temporary folder and
+    returns at once; the copy removes everything, and itself once it has ended."""
+    folder = machine.user_folder
+    machine.run_setup([])
+    code = machine.screen.wine(folder + "\\" + UNINSTALLER, "/S", check=False).returncode
+    deadline = time.monotonic() + CLEANUP_TIMEOUT
+    while (machine.exists(folder) or machine.temporary_leftovers()) and time.monotonic() < deadline:
+        time.sleep(0.5)
+    machine.screen.wait_for_wine()
+    checks.check(code == 0, "uninstall.exe /S without _?= returns 0 at once", f"exit code {code}")
+    check_gone(checks, machine, "uninstall.exe /S without _?=", folder, False, {})
+
+
+def nothing_installed(machine):
+    """What any install would have written, where it exists: [] when nothing is installed."""
+    found = [f for f in (machine.user_folder, r"C:\Program Files\Quivella", r"C:\Apps", r"C:\Mit Leerzeichen")
+             if machine.exists(f)]
+    return found + [k for k, a in (("HKCU entry", False), ("HKLM entry", True)) if machine.entry(a) is not None]
+
+
+def command_lines(checks, machine, files, version):
+    """Each command line either installs where it says, or is refused with its code and writes nothing."""
+    write_files(machine, {NOTES: "Notizen\n"})
+    for what, line, folder, expected in COMMAND_LINES:
+        code = machine.run_line(line)
+        if folder is None:
+            left = nothing_installed(machine)
+            notes = open(machine.path(NOTES), encoding="utf-8").read()
+            checks.check(code == expected and not left and notes == "Notizen\n",
+                         f"setup.exe {line} ({what}): refused with {expected}, nothing written",
+                         f"exit code {code}, written: {left}, {NOTES} holds {notes!r}")
+            continue
+        checks.check(code == 0, f"setup.exe {line} ({what}): exit code 0", f"exit code {code}")
+        if check_install(checks, machine, f"setup.exe {line}", folder, expected, files, version):
+            uninstall_and_check(checks, machine, f"setup.exe {line}", folder, expected, {},
+                                [folder.rsplit("\\", 1)[0]])
+        for made in (r"C:\Apps", r"C:\Mit Leerzeichen"):
+            shutil.rmtree(machine.path(made), ignore_errors=True)
+    os.remove(machine.path(NOTES))
+
+
+def downgrade(checks, machine, files, version):
+    """A newer version installed (as its list and entry say): refused and nothing changed, unless asked for;
+    the same version again is a repair."""
+    folder = machine.user_folder
+    machine.run_setup([])
+    newer = f"{int(version.split('.')[0]) + 1}.0"
+    listed = machine.listed(folder)
+    listed["Install"]["Version"] = newer
+    with open(machine.path(folder + "\\" + LIST_FILE), "w", encoding="utf-16") as out:
+        listed.write(out)
+    machine.screen.wine("reg", "add", "HKCU\\" + UNINSTALL_KEY, "/v", "DisplayVersion", "/d", newer, "/f")
+    os.remove(machine.path(folder + r"\quivella.exe"))
+    before = machine.snapshot(folder)
+    code = machine.run_setup([])
+    entry = (machine.entry(False) or {}).get("DisplayVersion")
+    checks.check(code == EXIT_NEWER and machine.snapshot(folder) == before and entry == newer,
+                 f"setup {version} /S over {newer}: refused with {EXIT_NEWER}, nothing changed",
+                 f"exit code {code}, unchanged: {machine.snapshot(folder) == before}, the entry says {entry}")
+    code = machine.run_setup(["/AllowDowngrade"])
+    checks.check(code == 0, f"setup {version} /S /AllowDowngrade over {newer}: exit code 0", f"exit code {code}")
+    check_install(checks, machine, "/AllowDowngrade", folder, False, files, version)
+    os.remove(machine.path(folder + r"\quivella.exe"))
+    code = machine.run_setup([])
+    checks.check(code == 0 and machine.exists(folder + r"\quivella.exe"),
+                 f"setup {version} /S over {version}: a repair, the missing program back", f"exit code {code}")
+    uninstall_and_check(checks, machine, "after the downgrade and the repair", folder, False, {})
+
+
+def elevation(checks, machine, files, version):
+    """/S /AllUsers by a user without administrator rights starts its elevated copy, silently, and returns
+    its exit code: 0 for an install, and a refusal's code as the copy gives it."""
+    folder = r"C:\Program Files\Quivella"
+    as_user = {"QUIVELLA_SETUP_AS_USER": "1"}
+    write_files(machine, {NOTES: "Notizen\n"})
+    code = machine.run_setup(["/AllUsers"], env=as_user)
+    checks.check(code == 0, "/S /AllUsers without rights: the elevated copy installed silently, exit code 0",
+                 f"exit code {code}")
+    check_install(checks, machine, "/S /AllUsers through the elevated copy", folder, True, files, version)
+    code = machine.run_setup(["/AllUsers", r"/D=C:\notes.txt"], env=as_user)
+    checks.check(code == EXIT_FOLDER, "/S /AllUsers /D=<a file> without rights: refused with 4 before elevation",
+                 f"exit code {code}")
+    listed = machine.listed(folder)
+    listed["Install"]["Version"] = "99.0"
+    with open(machine.path(folder + "\\" + LIST_FILE), "w", encoding="utf-16") as out:
+        listed.write(out)
+    code = machine.run_setup(["/AllUsers"], env=as_user)
+    checks.check(code == EXIT_NEWER, f"/S /AllUsers without rights over a newer version: the elevated copy's "
+                 f"refusal, {EXIT_NEWER}, is Setup's exit code", f"exit code {code}")
+    os.remove(machine.path(NOTES))
+    uninstall_and_check(checks, machine, "the install through the elevated copy", folder, True, {})
 
 
 def run(screen, checks, setup, version, files, zip_path):
@@ -361,10 +547,14 @@ def run(screen, checks, setup, version, files, zip_path):
         raise Failure(f"no X server ({problem}); scripts/install-deps.sh installs Xvfb")
     register_pdf_viewer(screen)
     screen.set_dpi(96)
+    command_lines(checks, machine, files, version)
+    downgrade(checks, machine, files, version)
+    elevation(checks, machine, files, version)
     installs(checks, screen, machine, files, version)
     upgrades(checks, machine, files, version)
     refused(checks, machine)
     running(checks, screen, machine, zip_path)
+    explorer_uninstall(checks, machine)
 
 
 def main():
