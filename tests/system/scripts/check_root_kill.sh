@@ -90,7 +90,16 @@ esac
 kill -KILL "$first"
 wait "$first" 2>/dev/null || true
 flock "$root.lock" true
+# The last holder of the lock lets it go while it exits, a moment before it
+# is gone: a process with no command line any more is given a few seconds
+# to end; one that runs on stays in the list.
+tries=0
 left
+while [ -n "$left" ] && [ $tries -lt 50 ] && ! printf '%s' "$left" | grep -q -v -x -E '[0-9]+: '; do
+    sleep 0.1
+    tries=$((tries + 1))
+    left
+done
 if [ -n "$left" ]; then
     fail "processes of the killed run are left once its lock is free:
 $left"

@@ -185,12 +185,16 @@ class Machine:
         administrator's script runs it; its exit code. The line is ASCII: cmd reads it in the console's
         code page."""
         bat = self.path(r"C:\deploy.bat")
-        windows_setup = "Z:" + os.path.abspath(self.setup).replace("/", "\\")
+        # Setup is copied to a folder whose name cmd reads in any code page:
+        # the build's may hold letters that the console's has not.
+        setup = self.path(r"C:\deploy-setup.exe")
+        shutil.copyfile(self.setup, setup)
         with open(bat, "w", encoding="ascii", newline="\r\n") as out:
-            out.write(f'@echo off\n"{windows_setup}" {line}\nexit /b %errorlevel%\n')
+            out.write(f'@echo off\n"C:\\deploy-setup.exe" {line}\nexit /b %errorlevel%\n')
         code = self.screen.wine("cmd", "/c", r"C:\deploy.bat", check=False).returncode
         self.screen.wait_for_wine()
         os.remove(bat)
+        os.remove(setup)
         return code
 
     def run_setup(self, words, program_runs=False, env=None):
