@@ -54,11 +54,19 @@ class AccessibilityBus:
         os.environ["DISPLAY"] = display
         os.environ["XDG_RUNTIME_DIR"] = runtime
         self._log = open(os.path.join(folder, "atspi.log"), "wb")
+        self._session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        # What the session bus starts on demand (dconf, for the launcher)
+        # keeps its files in the test's folder too, never in the home.
+        places = {"XDG_RUNTIME_DIR": runtime}
+        for name, sub in (("XDG_CACHE_HOME", "cache"), ("XDG_CONFIG_HOME", "config")):
+            places[name] = os.path.join(folder, "atspi-" + sub)
+            os.makedirs(places[name], 0o700, exist_ok=True)
+        self._call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                   "UpdateActivationEnvironment", GLib.Variant("(a{ss})", (places,)))
         # A group of its own, so that the bus daemon it starts goes with it.
         self.launcher = subprocess.Popen([LAUNCHER], stdin=subprocess.DEVNULL, stdout=self._log,
                                          stderr=subprocess.STDOUT, start_new_session=True,
-                                         preexec_fn=die_with_parent)
-        self._session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+                                         preexec_fn=die_with_parent, env={**os.environ, **places})
         poll("the accessibility bus to start", self._registered)
         self._call("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
                    GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled", GLib.Variant("b", True))))
