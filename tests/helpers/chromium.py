@@ -323,7 +323,10 @@ def _char_key(char):
         return f"Key{char.upper()}", char, ord(char.upper())
     if char.isdigit():
         return f"Digit{char}", char, ord(char)
-    named = {".": ("Period", 190), ",": ("Comma", 188), "-": ("Minus", 189), " ": ("Space", 32)}
+    # The keys of a US keyboard that give these characters; the character goes as the event's text.
+    named = {".": ("Period", 190), ",": ("Comma", 188), "-": ("Minus", 189), " ": ("Space", 32),
+             "<": ("Comma", 188), ">": ("Period", 190), "=": ("Equal", 187), '"': ("Quote", 222),
+             "/": ("Slash", 191)}
     if char not in named:
         raise Failure(f"no key for {char!r}")
     code, key_code = named[char]

@@ -324,6 +324,22 @@ def check_screen(checks, browser, server, work, ratio):
         check(False, "a refused Copy graph shows a box that says so", str(error))
     browser.call("Browser.resetPermissions")
 
+    # Markup typed into an edit reaches the screen reader's elements as text: the error box quotes it,
+    # and none of it may become an element of the page or run.
+    markup = '<img src="x" onerror="window.quivellaInjected = 1">'
+    program.enter("edBlocMass", markup)
+    program.press("btCalc")
+    program.box()
+    time.sleep(0.3)
+    problems = box_problems(program, f'"{markup}" is an invalid float.')
+    check(not problems, "the error box quotes typed markup as text in the screen reader's tree", "; ".join(problems))
+    made = program.page.evaluate("[document.querySelectorAll('img[src=\"x\"]').length,"
+                                 " typeof window.quivellaInjected]")
+    check(made == [0, "undefined"], "typed markup makes no element of the page and runs nothing",
+          f"images made and the mark: {made}")
+    program.page.key("Enter")
+    program.no_box()
+
     # Abort in the error box, pressed with the mouse, ends the program from inside the click's handling.
     check(not exceptions(browser, session), "the page threw nothing before Abort")
     program.enter("edBlocMass", "abc")

@@ -67,12 +67,13 @@ BOXES = (
 ROOT = "document.getElementById('qt-shadow-container').shadowRoot"
 ROOT_THERE = "document.getElementById('qt-shadow-container')?.shadowRoot != null"
 WINDOWS = f"[...{ROOT}.querySelectorAll('.qt-window')].filter(w => w.style.display !== 'none')"
-# Every screen-reader element of the page's windows: its tag, text, its rectangle in CSS pixels and its id
-# (Qt's path of object names, "QApplication.fSprings.fSpringsClient.edBlocMass").
+# Every screen-reader element of the page's windows: its tag, text (an input's value), its rectangle in
+# CSS pixels and its id (Qt's path of object names, "QApplication.fSprings.fSpringsClient.edBlocMass").
 ELEMENTS_OF = """((windows) => windows.map(w => [...w.querySelectorAll('.qt-window-a11y-container *')]
     .filter(e => e.tagName !== 'DIV')
     .map(e => { const r = e.getBoundingClientRect();
-                return [e.tagName, e.textContent, r.left, r.top, r.width, r.height, e.id]; })))"""
+                return [e.tagName, e.tagName === 'INPUT' ? e.value : e.textContent,
+                        r.left, r.top, r.width, r.height, e.id]; })))"""
 
 
 def scaled(value, dpi):
