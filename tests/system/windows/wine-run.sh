@@ -35,6 +35,9 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=};winemenubuilder.ex
 # Qt writes its messages and test reports to the standard streams rather
 # than to the debugger, which Wine has no console window to tell apart.
 export QT_FORCE_STDERR_LOGGING=1
+# Wine's OpenGL goes through Mesa, which would keep the shaders it compiles
+# in the user's ~/.cache; the tests need no such cache.
+export MESA_SHADER_CACHE_DISABLE=true
 wine=/usr/lib/wine/wine64
 if [ ! -x "$wine" ]; then
     echo "wine-run.sh: $wine is missing; run scripts/install-deps.sh --windows" >&2
