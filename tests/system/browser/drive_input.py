@@ -25,7 +25,8 @@ import tempfile
 import time
 
 from chromium import CONTROL, SHIFT, Browser, Server, picture_of_png
-from drive_page import CALCULATIONS, CURVES, WINDOWS, ProgramPage, differences, fit_problem, whole_window_problem
+from drive_page import (CALCULATIONS, CURVES, ROOT, WINDOWS, ProgramPage, Run, differences, fit_problem,
+                        picture_check, whole_window_problem)
 from report import run_test
 from session import Failure, log, poll
 from stored_layout import BUTTONS, EDITS, IMAGE_POS, IMAGE_SIZE
@@ -152,10 +153,7 @@ def check_touch(checks, browser, server, work, ratio):
     program = ProgramPage(browser, server.url, work, name)
     program.page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
 
-    def check(ok, what, problem=""):
-        if not checks.check(ok, f"{name}: {what}", problem):
-            program.keep_picture(what)
-        return ok
+    check = picture_check(checks, program, name)
 
     def touch(rect, hold=0.0):
         left, top, width, height = program.rect(rect)
@@ -203,10 +201,7 @@ def check_screen(checks, browser, server, work, ratio):
     program = ProgramPage(browser, server.url, work, name)
     session = program.page.session
 
-    def check(ok, what, problem=""):
-        if not checks.check(ok, f"{name}: {what}", problem):
-            program.keep_picture(what)
-        return ok
+    check = picture_check(checks, program, name)
 
     # Typing into a result changes nothing: a browser types through Qt's input method.
     inputs, results = CALCULATIONS["en-US"][0]
@@ -333,7 +328,9 @@ def check_screen(checks, browser, server, work, ratio):
     time.sleep(0.3)
     problems = box_problems(program, f'"{markup}" is an invalid float.')
     check(not problems, "the error box quotes typed markup as text in the screen reader's tree", "; ".join(problems))
-    made = program.page.evaluate("[document.querySelectorAll('img[src=\"x\"]').length,"
+    # Qt's screen-reader elements live in a shadow root, which the document's own search does not enter.
+    made = program.page.evaluate(f"[{ROOT}.querySelectorAll('img[src=\"x\"]').length"
+                                 " + document.querySelectorAll('img[src=\"x\"]').length,"
                                  " typeof window.quivellaInjected]")
     check(made == [0, "undefined"], "typed markup makes no element of the page and runs nothing",
           f"images made and the mark: {made}")
@@ -458,10 +455,7 @@ def check_framed(checks, browser, server, work, ratio):
             name = f"ratio {ratio:g}, in a frame allowing {allow or 'nothing'}"
             top, program = framed_program(browser, server, embedder, work, f'allow="{allow}"', name)
 
-            def check(ok, what, problem=""):
-                if not checks.check(ok, f"{name}: {what}", problem):
-                    program.keep_picture(what)
-                return ok
+            check = picture_check(checks, program, name)
 
             inputs, results = CALCULATIONS["en-US"][0]
             for edit, text in inputs:
@@ -528,10 +522,7 @@ def check_framed_fit(checks, browser, server, work, ratio):
             top, program = framed_program(browser, server, embedder, work, NO_POPUPS, name,
                                           (f"{width}px", f"{height}px"))
 
-            def check(ok, what, problem=""):
-                if not checks.check(ok, f"{name}: {what}", problem):
-                    program.keep_picture(what)
-                return ok
+            check = picture_check(checks, program, name)
 
             shown = program.page.evaluate("[innerWidth, innerHeight]")
             check(shown == [width, height], f"the frame shows {width} × {height}", f"it shows {shown}")
@@ -554,26 +545,6 @@ def check_framed_fit(checks, browser, server, work, ratio):
     finally:
         embedder.stop()
         shutil.rmtree(embedder.folder, ignore_errors=True)
-
-
-class Run:
-    """What one run of the test started: the web server, the browser; stopped at the end."""
-
-    def __init__(self):
-        self.server = None
-        self.browser = None
-
-    def report_failure(self, picture=None):
-        if self.browser is not None:
-            log("chromium said:\n" + self.browser.output()[-3000:])
-
-    def stop(self):
-        if self.browser is not None:
-            self.browser.stop()
-            self.browser = None
-        if self.server is not None:
-            self.server.stop()
-            self.server = None
 
 
 def run(state, checks, folder, work):

@@ -536,9 +536,7 @@ def check_pages(checks, server, work):
             name = f"page {width} × {height} at ratio {ratio:g}"
             program = fitted_page(browser, server, work, width, height, ratio)
 
-            def check(ok, what, problem=""):
-                if not checks.check(ok, f"{name}: {what}", problem):
-                    program.keep_picture(what)
+            check = picture_check(checks, program, name)
 
             density = program.density
             log(f"{name}: laid out at {density} dpi of the page")
@@ -562,9 +560,7 @@ def check_pages(checks, server, work):
         program = fitted_page(browser, server, work, 1366, 657, 1)
         name = "resize and zoom"
 
-        def check(ok, what, problem=""):
-            if not checks.check(ok, f"{name}: {what}", problem):
-                program.keep_picture(what)
+        check = picture_check(checks, program, name)
 
         draw_curves(program, curves)
         set_metrics(program.page, 800, 600, 1)
@@ -609,10 +605,7 @@ def check_screen(checks, browser, server, work, ratio, language, reference, vers
     name = f"ratio {ratio:g} {language}"
     program = ProgramPage(browser, server.url, work, name)
 
-    def check(ok, what, problem=""):
-        if not checks.check(ok, f"{name}: {what}", problem):
-            program.keep_picture(what)
-        return ok
+    check = picture_check(checks, program, name)
 
     # The window at the stored layout, scaled to 96 × the ratio dpi, in device pixels.
     dpi = 96 * ratio
@@ -784,8 +777,20 @@ def check_loading(checks, browser, folder, work):
                 server.stop()
 
 
+def picture_check(checks, program, name):
+    """checks.check for the case called name, keeping the page's picture when a check fails; the check
+    returns whether it held."""
+
+    def check(ok, what, problem=""):
+        if not checks.check(ok, f"{name}: {what}", problem):
+            program.keep_picture(what)
+        return ok
+
+    return check
+
+
 class Run:
-    """What one run of the test started: the web server, the browsers; stopped at the end."""
+    """What one run of a browser test started: the web server, the browsers; stopped at the end."""
 
     def __init__(self):
         self.server = None
@@ -801,6 +806,7 @@ class Run:
             self.browser = None
         if self.server is not None:
             self.server.stop()
+            self.server = None
 
 
 def run(state, checks, folder, native, work, version):
