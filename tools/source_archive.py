@@ -57,9 +57,11 @@ DOWNLOADS = {
     "web": {
         "title": "for the browser",
         "downloads": ("the folder quivella-{version}-web (its page index.html and\n"
-                      "the files beside it) and quivella-{version}-web.zip"),
+                      "the files beside it), quivella-{version}-web.zip and the same\n"
+                      "as one page, quivella-{version}.html"),
         "carriers": ("the folder quivella-{version}-web (its page index.html and the files beside it)\n"
-                     "quivella-{version}-web.zip"),
+                     "quivella-{version}-web.zip\n"
+                     "quivella-{version}.html (the same as one page, which carries this text)"),
         "program": "quivella.wasm",
         "runtime": ("quivella.wasm also contains the C and C++ libraries of emscripten as Debian 13\n"
                     "packages them (emscripten); their licence is in the download's licenses\n"

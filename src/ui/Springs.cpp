@@ -403,10 +403,11 @@ void TfSprings::mHelpHelpClick()
     // The document is looked up in the working directory, not beside the
     // program; whether a viewer opened it is the desktop's affair.
 #ifdef Q_OS_WASM
-    // In a browser the document lies beside the page, which opens it in a
-    // new tab; where the browser refuses the tab, the user is told so.
+    // In a browser the page opens the document, which it carries or which
+    // lies beside it, in a new tab; where the browser refuses the tab, the
+    // user is told so.
     RunCommand([this] {
-        if (!OpenBesidePage(QString::fromUtf8(HelpDocument)))
+        if (!OpenPageDocument(QString::fromUtf8(HelpDocument)))
             ShowMessage(this, QMessageBox::Critical, QString::fromUtf8(HelpCaption),
                         QString::fromUtf8(HelpRefusedText).arg(QString::fromUtf8(HelpDocument)));
     });

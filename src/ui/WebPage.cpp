@@ -129,6 +129,16 @@ bool OpenBesidePage(const QString &url)
     return !opened.isNull() && !opened.isUndefined();
 }
 
+bool OpenPageDocument(const QString &name)
+{
+    // The page in one file has no files beside it: it opens the copy it
+    // carries itself, and says whether the browser let it.
+    val window = val::global("window");
+    if (window["quivellaOpenDocument"].typeOf().as<std::string>() == "function")
+        return window.call<bool>("quivellaOpenDocument", name.toStdString());
+    return OpenBesidePage(name);
+}
+
 void WatchDevicePixelRatio(QWidget &window, std::function<void()> changed)
 {
     ratioWatch = std::make_unique<RatioWatch>(RatioWatch{&window, std::move(changed)});

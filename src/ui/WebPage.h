@@ -43,6 +43,14 @@ void PublishWindowSize(const QSize &size);
  */
 bool OpenBesidePage(const QString &url);
 
+/**
+ * Opens the document @p name in a new tab: the page's own copy where the
+ * page carries one (the page in one file defines quivellaOpenDocument),
+ * else the file of that name beside the page; false where the browser
+ * refused.
+ */
+bool OpenPageDocument(const QString &name);
+
 /** Calls @p changed each time the browser's device pixel ratio changes, for as long as @p window lives. */
 void WatchDevicePixelRatio(QWidget &window, std::function<void()> changed);
 #endif

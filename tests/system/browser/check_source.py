@@ -97,7 +97,7 @@ def main():
         zipped = check_zip(checks, project, stage, os.path.join(dist, f"{name}.zip"), date, work)
         check_source_txt(checks, stage, zipped, name, archive)
         check_names_downloads(checks, "SOURCE.txt", zipped.get(f"{name}/SOURCE.txt", b"").decode(),
-                              [name, "index.html", f"{name}.zip"])
+                              [name, "index.html", f"{name}.zip", f"quivella-{version}.html"])
         notice = os.path.join(stage, "licenses", "fast_float-copyright.txt")
         if fast_float:
             with open(sys.argv[10], "rb") as f:
