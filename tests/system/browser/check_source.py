@@ -9,6 +9,10 @@ that its zip is reproducible.
   same bytes (tests/helpers/source_archive.py).
 - Where the program contains fast_float, the licenses folder holds Debian's
   copyright file of it, and the source archive its headers as compiled.
+- The page in one file carries every file of the staged folder, byte for
+  byte (the help document, COPYING, SOURCE.txt, the notices, the program),
+  its two scripts inlined and its icon; made again from a copy of the folder
+  it has the same bytes, and it is dated by the downloads' date.
 - The zip holds the staged folder, file for file; its entries are in the
   order of their names, dated by the downloads' date, with fixed modes; a
   copy of the folder whose files have other times and modes, written in
@@ -19,6 +23,9 @@ Usage: check_source.py <project> <dist> <qt source folder> <qt prefix> <version>
 Exit code 0: passed, 1: failed.
 """
 
+import base64
+import gzip
+import html.parser
 import os
 import shutil
 import subprocess
@@ -81,6 +88,76 @@ def check_zip(checks, project, stage, zip_path, date, work):
     return zipped
 
 
+class CarriedFiles(html.parser.HTMLParser):
+    """The files a page carries ({name: bytes}), its inline scripts' texts and its icon's address."""
+
+    def __init__(self):
+        super().__init__(convert_charrefs=False)
+        self.files, self.scripts, self.icons = {}, [], []
+        self.current = None
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if tag == "script":
+            self.current = (attrs, [])
+        elif tag == "link" and attrs.get("rel") == "icon":
+            self.icons.append(attrs.get("href", ""))
+
+    def handle_data(self, data):
+        if self.current:
+            self.current[1].append(data)
+
+    def handle_endtag(self, tag):
+        if tag != "script" or not self.current:
+            return
+        attrs, parts = self.current
+        self.current = None
+        text = "".join(parts)
+        if attrs.get("type") == "application/octet-stream":
+            if attrs.get("data-encoding") != "gzip base64":
+                raise ValueError(f"{attrs.get('data-name')} is carried as {attrs.get('data-encoding')!r}")
+            self.files[attrs["data-name"]] = gzip.decompress(base64.b64decode(text))
+        elif "src" not in attrs:
+            self.scripts.append(text)
+
+
+def check_one_file(checks, project, stage, one_file, date, work):
+    staged = {name.split("/", 1)[1]: data for name, data in staged_files(stage).items()}
+    page = CarriedFiles()
+    page.feed(open(one_file, "rb").read().decode())
+    inlined = {"index.html", "quivella.js", "qtloader.js", "quivella.png"}
+    differ = sorted(set(page.files) ^ (set(staged) - inlined)) + sorted(
+        n for n in page.files if staged.get(n) != page.files[n])
+    checks.none_of(f"{os.path.basename(one_file)} carries each file of the folder but the page, its scripts and "
+                   "its icon, byte for byte", differ)
+    for name in ("Quivella.pdf", "COPYING", "SOURCE.txt", "quivella.wasm"):
+        checks.check(name in page.files, f"{os.path.basename(one_file)} carries {name}")
+    # "</script" inside a script is written "<\/script", which the script reads the same.
+    for name in ("quivella.js", "qtloader.js"):
+        checks.check(any(t.strip() == staged[name].decode().strip() or
+                         t.replace("<\\/script", "</script").strip() == staged[name].decode().strip()
+                         for t in page.scripts), f"{os.path.basename(one_file)} holds {name} as its script")
+    icon = "data:image/png;base64," + base64.b64encode(staged["quivella.png"]).decode()
+    checks.check(page.icons == [icon], f"{os.path.basename(one_file)}'s icon is quivella.png, as a data: address",
+                 f"its icons are {[i[:40] for i in page.icons]}")
+    checks.check(int(os.stat(one_file).st_mtime) == date, f"{os.path.basename(one_file)} is dated {date}",
+                 f"it is dated {os.stat(one_file).st_mtime}")
+    # Made again from a copy whose files have other times and modes.
+    again = os.path.join(work, "one-file-again")
+    shutil.rmtree(again, ignore_errors=True)
+    shutil.copytree(stage, again)
+    for number, (folder, _, names) in enumerate(os.walk(again)):
+        for name in names:
+            os.chmod(os.path.join(folder, name), 0o600 if number % 2 else 0o664)
+            os.utime(os.path.join(folder, name), (date + 1000 + number, date + 1000 + number))
+    remade = os.path.join(work, "again.html")
+    subprocess.run([sys.executable, os.path.join(project, "tools", "one_page.py"), str(date), again, remade],
+                   check=True)
+    checks.check(open(remade, "rb").read() == open(one_file, "rb").read(),
+                 f"{os.path.basename(one_file)} made again from a copy of the folder has the same bytes")
+    log(f"{os.path.basename(one_file)}: {os.path.getsize(one_file)} bytes")
+
+
 def main():
     if len(sys.argv) not in (8, 11) or not sys.argv[6].isdigit():
         print(__doc__, file=sys.stderr)
@@ -96,6 +173,7 @@ def main():
     try:
         zipped = check_zip(checks, project, stage, os.path.join(dist, f"{name}.zip"), date, work)
         check_source_txt(checks, stage, zipped, name, archive)
+        check_one_file(checks, project, stage, os.path.join(dist, f"quivella-{version}.html"), date, work)
         check_names_downloads(checks, "SOURCE.txt", zipped.get(f"{name}/SOURCE.txt", b"").decode(),
                               [name, "index.html", f"{name}.zip", f"quivella-{version}.html"])
         notice = os.path.join(stage, "licenses", "fast_float-copyright.txt")
@@ -107,7 +185,7 @@ def main():
             checks.check(not os.path.exists(notice), "the licenses folder holds no notice of fast_float, "
                          "which the program does not contain")
         check_archive(checks, "web", project, archive, version, date, qt_source, prefix, work, fast_float)
-    except (OSError, subprocess.CalledProcessError, tarfile.TarError, zipfile.BadZipFile) as error:
+    except (OSError, ValueError, subprocess.CalledProcessError, tarfile.TarError, zipfile.BadZipFile) as error:
         checks.check(False, "the test ran to its end", str(error))
     log(f"{checks.passed} checks passed, {len(checks.failed)} failed")
     return 0 if checks.passed and not checks.failed else 1

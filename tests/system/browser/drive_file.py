@@ -21,7 +21,6 @@ Usage: drive_file.py <one file> <download folder> <work folder>
 Exit code 0: passed, 1: failed.
 """
 
-import base64
 import os
 import shutil
 import sys
