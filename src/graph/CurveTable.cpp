@@ -100,7 +100,7 @@ std::string CurveTableText(const std::vector<CurveRecord> &curves, char decimalS
 std::string CsvField(const std::string &cell, char separator)
 {
     const bool quoted =
-        cell.find_first_of(std::string{separator, '"', '\r', '\n'}) != std::string::npos ||
+        cell.find_first_of(std::string{separator, '"', '\r', '\n', ',', ';', '\t'}) != std::string::npos ||
         (!cell.empty() && (cell.front() == ' ' || cell.front() == '\t' || cell.back() == ' ' || cell.back() == '\t'));
     if (!quoted)
         return cell;

@@ -48,11 +48,16 @@ std::string CurveTableText(const std::vector<CurveRecord> &curves, char decimalS
  * The table of @p curves (see CurveTableCells) as a CSV file's bytes, which
  * spreadsheets open into the same cells: UTF-8 with a byte-order mark (Excel
  * reads UTF-8 only with it), @p separator between cells, CR LF after each
- * row. A cell is quoted, its quotes doubled, when it holds the separator, a
- * quote, CR or LF or begins or ends with a blank, which a reader would
- * otherwise split or trim.
+ * row, cells quoted as CsvField says.
  */
 std::string CurveTableCsv(const std::vector<CurveRecord> &curves, char decimalSeparator, char separator);
 
-/** @p cell as a CSV field between @p separator: quoted where a reader would otherwise change it. */
+/**
+ * @p cell as a CSV field between @p separator: quoted, its quotes doubled,
+ * where a reader would otherwise split or trim it. That is where it holds the
+ * separator, a quote, CR or LF, or begins or ends with a blank, and also
+ * where it holds a comma, a semicolon or a tab: LibreOffice's import dialog
+ * splits at all three until the user chooses, so a decimal comma in a file
+ * with semicolons is quoted.
+ */
 std::string CsvField(const std::string &cell, char separator);

@@ -54,7 +54,10 @@ void TestCurveTable::csvField_data()
     QTest::newRow("label") << "Mass of the bloc (kg)" << ',' << "Mass of the bloc (kg)";
     QTest::newRow("empty") << "" << ';' << "";
     QTest::newRow("the separator") << "a,b" << ',' << "\"a,b\"";
-    QTest::newRow("another separator's character") << "a;b" << ',' << "a;b";
+    // LibreOffice's import dialog splits at commas, semicolons and tabs at first.
+    QTest::newRow("a semicolon beside commas") << "a;b" << ',' << "\"a;b\"";
+    QTest::newRow("a tab beside semicolons") << "a\tb" << ';' << "\"a\tb\"";
+    QTest::newRow("another character") << "a:b|c" << ',' << "a:b|c";
     QTest::newRow("semicolon as the separator") << "a;b" << ';' << "\"a;b\"";
     QTest::newRow("quotes doubled") << "say \"hi\"" << ';' << "\"say \"\"hi\"\"\"";
     QTest::newRow("line feed") << "two\nlines" << ',' << "\"two\nlines\"";
@@ -63,7 +66,8 @@ void TestCurveTable::csvField_data()
     QTest::newRow("trailing blank") << "x " << ',' << "\"x \"";
     QTest::newRow("trailing tab") << "x\t" << ',' << "\"x\t\"";
     QTest::newRow("inner blank") << "Graph end time (s)" << ',' << "Graph end time (s)";
-    QTest::newRow("decimal comma beside semicolons") << "0,5" << ';' << "0,5";
+    QTest::newRow("decimal comma beside semicolons") << "0,5" << ';' << "\"0,5\"";
+    QTest::newRow("decimal point beside commas") << "0.5" << ',' << "0.5";
     QTest::newRow("decimal comma as the separator") << "0,5" << ',' << "\"0,5\"";
     QTest::newRow("decimal point as the separator") << "-1.5e-7" << '.' << "\"-1.5e-7\"";
 }
@@ -87,6 +91,7 @@ void TestCurveTable::bothFormsHoldTheCells_data()
     // A Windows list separator may be the decimal symbol itself.
     QTest::newRow("comma, comma") << ',' << ',';
     QTest::newRow("point, tab") << '.' << '\t';
+    QTest::newRow("point, point") << '.' << '.';
 }
 
 void TestCurveTable::bothFormsHoldTheCells()
@@ -118,9 +123,9 @@ void TestCurveTable::bothFormsHoldTheCells()
         ReadCsv(QByteArray(csv.data(), qsizetype(csv.size())), separator, problem);
     QVERIFY2(csvRows, qPrintable(problem));
     QCOMPARE(*csvRows, toQt(cells));
-    // A number is quoted only where the separator is its decimal symbol.
+    // A number is quoted only where its decimal symbol is the separator or a comma.
     QCOMPARE(QString::fromStdString(csv).contains(QStringLiteral("\"0") + point + QStringLiteral("125\"")),
-             separator == decimal);
+             separator == decimal || decimal == ',');
 }
 
 QTEST_GUILESS_MAIN(TestCurveTable)

@@ -321,8 +321,8 @@ void TestGraphSave::savedFileIsTheCopy()
     const QList<QStringList> copied = clipboardTable();
     QVERIFY(!copied.isEmpty());
     QCOMPARE(*rows, copied);
-    // No cell holds the separator: none needs its quotes.
-    QVERIFY(!saved.contains('"'));
+    // No label holds a character that needs quotes; a number needs them for a decimal comma.
+    QCOMPARE(saved.contains('"'), Decimal == ',');
     // The numbers carry the window's decimal symbol.
     QVERIFY(copied.last()[0].contains(QChar::fromLatin1(Decimal)));
 }
