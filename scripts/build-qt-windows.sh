@@ -119,6 +119,6 @@ logged "configuring Qt" cmake -G Ninja -S "$src" -B "$work/build" \
     $options
 # Ninja itself, not through cmake --build: on TERM it ends the compilers it
 # started.
-logged "building Qt" ninja -C "$work/build"
+logged "building Qt" ninja -C "$work/build" -j "${JOBS:-8}"
 logged "installing Qt" cmake --install "$work/build"
 qt_cache_finish
