@@ -156,9 +156,13 @@ TfSprings::TfSprings(QWidget *parent)
         AddGraphCommands(*this, *imDraw, [this](const QPoint &pos) { imDrawContextPopup(pos); });
     mGraphCopy = graphCommands.copy;
     mGraphCopyData = graphCommands.copyData;
+    mGraphSaveGraph = graphCommands.saveGraph;
+    mGraphSaveData = graphCommands.saveData;
     mGraphClear = graphCommands.clear;
     connect(mGraphCopy, &QAction::triggered, this, &TfSprings::mGraphCopyClick);
     connect(mGraphCopyData, &QAction::triggered, this, &TfSprings::mGraphCopyDataClick);
+    connect(mGraphSaveGraph, &QAction::triggered, this, &TfSprings::mGraphSaveGraphClick);
+    connect(mGraphSaveData, &QAction::triggered, this, &TfSprings::mGraphSaveDataClick);
     connect(mGraphClear, &QAction::triggered, this, &TfSprings::btClearClick);
     imDraw->setAccessibleName(QStringLiteral("Graph"));
     readRegionalSettings();
@@ -475,7 +479,8 @@ void TfSprings::btClearClick()
 void TfSprings::imDrawContextPopup(const QPoint &pos)
 {
     RunCommand([this, pos] {
-        ShowGraphMenu(mGraph, *this, {mGraphCopy, mGraphCopyData, mGraphClear}, imDraw->mapToGlobal(pos));
+        ShowGraphMenu(mGraph, *this, {mGraphCopy, mGraphCopyData, mGraphSaveGraph, mGraphSaveData, mGraphClear},
+                      imDraw->mapToGlobal(pos));
     });
 }
 
@@ -496,6 +501,22 @@ void TfSprings::mGraphCopyDataClick()
     RunCommand([this] {
         if (!DrawnCurves.empty())
             CopyTextToClipboard(QString::fromStdString(CurveTableText(DrawnCurves, m_numberFormat.decimalSeparator)));
+    });
+}
+
+void TfSprings::mGraphSaveGraphClick()
+{
+    RunCommand([this] { SaveToFile(*this, GraphFile, PngBytes(imDraw->picture()), m_saveFolder); });
+}
+
+void TfSprings::mGraphSaveDataClick()
+{
+    RunCommand([this] {
+        if (DrawnCurves.empty())
+            return;
+        const char decimal = m_numberFormat.decimalSeparator;
+        const std::string csv = CurveTableCsv(DrawnCurves, decimal, UserListSeparator(decimal));
+        SaveToFile(*this, DataFile, QByteArray(csv.data(), static_cast<qsizetype>(csv.size())), m_saveFolder);
     });
 }
 

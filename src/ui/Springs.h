@@ -12,7 +12,7 @@
 //  - Clear redraws the empty axes (DrawAxes) and starts a new series;
 //  - the graph's context menu (GraphExport) copies the picture, or the
 //    numbers of the curves drawn since Clear (CurveTable), to the clipboard,
-//    and offers Clear to the keyboard;
+//    saves them as a PNG or a CSV file, and offers Clear to the keyboard;
 //  - the menu ends the program, opens the help document, shows About;
 //  - screen readers read each edit by its caption and unit, and the graph
 //    by a description of its curves (GraphDescription), kept current by
@@ -25,6 +25,7 @@
 
 #include <QMainWindow>
 #include <QPoint>
+#include <QString>
 
 #include <cstdint>
 #include <vector>
@@ -71,7 +72,9 @@ public:
     QMenu *mGraph = nullptr; // the graph's context menu, made when first opened
     QAction *mGraphCopy = nullptr;
     QAction *mGraphCopyData = nullptr;
-    QAction *mGraphClear = nullptr; // does what btClear does
+    QAction *mGraphSaveGraph = nullptr;
+    QAction *mGraphSaveData = nullptr; // enabled exactly when mGraphCopyData is
+    QAction *mGraphClear = nullptr;    // does what btClear does
 
     // State of the running program.
     std::int32_t CurveIndex = 0; // colour of the last curve drawn; -1: none since start or Clear
@@ -107,6 +110,8 @@ public Q_SLOTS:
     void imDrawContextPopup(const QPoint &pos);
     void mGraphCopyClick();
     void mGraphCopyDataClick();
+    void mGraphSaveGraphClick();
+    void mGraphSaveDataClick();
 
 protected:
     bool event(QEvent *event) override;
@@ -136,6 +141,7 @@ private:
     double m_density = 0.0; // the density the window is laid out at
     QPoint m_framePos;      // where the frame's top-left corner was meant to be before fitting
     double m_ratio = 1.0;   // the device pixel ratio the window was last laid out for
+    QString m_saveFolder;   // the folder of the last file saved in this run, where the next dialog starts
 };
 
 /** The program's main window, set as soon as its construction starts. */
