@@ -143,7 +143,7 @@ help-document: configure
 windows: configure
 	./scripts/install-deps.sh --windows
 	cmake --build $(call q,$(BUILD_DIR)) --parallel $(call q,$(JOBS)) --target $(NATIVE_TOOLS)
-	qt="$$(./scripts/build-qt-windows.sh)" && \
+	qt="$$(JOBS=$(call q,$(JOBS)) ./scripts/build-qt-windows.sh)" && \
 	fresh= && cache=$(call q,$(WINDOWS_BUILD_DIR)/CMakeCache.txt) && \
 	if [ -f "$$cache" ] && ! grep -qxF "Qt6_DIR:PATH=$$qt/lib/cmake/Qt6" "$$cache"; then fresh=--fresh; fi && \
 	"$$qt/bin/qt-cmake" $$fresh -S . -B $(call q,$(WINDOWS_BUILD_DIR)) -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -22,8 +22,11 @@ qt_host_version
 # the program and its tests use is built: no Direct2D platform plugin (a
 # second copy of the Windows one; Direct2D itself stays, as Qt 6.4 builds
 # the DirectWrite font database that the Windows platform uses only with
-# it), no style sheets, no graphics view, no dialogs but the message box and
-# the input dialog (the Windows style's header needs it), no date, dial,
+# it), no style sheets, no graphics view, no dialogs but the message box,
+# the input dialog (the Windows style's header needs it) and the file dialog
+# with the file system model it needs: Save graph and Save data open
+# Windows' own save dialog through it (the platform's IFileSaveDialog; the
+# widget dialog itself is compiled in but not shown), no date, dial,
 # dock or other widgets the program does not show, no Markdown, ODF or PDF
 # writers. Item views stay: Qt 6.4's common style does not build without
 # them. Code is optimised for size, which compiles faster than -O2 and
@@ -64,7 +67,7 @@ options="-DBUILD_SHARED_LIBS=OFF
 -DFEATURE_textodfwriter=OFF
 -DFEATURE_pdf=OFF
 -DFEATURE_movie=OFF
--DFEATURE_filesystemmodel=OFF
+-DFEATURE_filesystemmodel=ON
 -DFEATURE_undocommand=OFF
 -DFEATURE_sharedmemory=OFF
 -DFEATURE_systemsemaphore=OFF
@@ -83,7 +86,7 @@ options="-DBUILD_SHARED_LIBS=OFF
 -DFEATURE_fontcombobox=OFF
 -DFEATURE_keysequenceedit=OFF
 -DFEATURE_colordialog=OFF
--DFEATURE_filedialog=OFF
+-DFEATURE_filedialog=ON
 -DFEATURE_fontdialog=OFF
 -DFEATURE_progressdialog=OFF
 -DFEATURE_errormessage=OFF
@@ -119,6 +122,6 @@ logged "configuring Qt" cmake -G Ninja -S "$src" -B "$work/build" \
     $options
 # Ninja itself, not through cmake --build: on TERM it ends the compilers it
 # started.
-logged "building Qt" ninja -C "$work/build"
+logged "building Qt" ninja -C "$work/build" -j "${JOBS:-8}"
 logged "installing Qt" cmake --install "$work/build"
 qt_cache_finish

@@ -1,28 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// set_regional_symbols DECIMAL GROUPING: sets the decimal and grouping
-// symbols of the user's regional settings and announces the change to every
-// top-level window, as Control Panel does when the user changes them.
+// set_regional_symbols DECIMAL GROUPING [LIST]: sets the decimal and grouping
+// symbols of the user's regional settings, and the list separator when LIST
+// is given, and announces the change to every top-level window, as Control
+// Panel does when the user changes them.
 
 #include <windows.h>
 
 #include <cstdio>
 
+namespace {
+
+bool setSymbol(LCTYPE item, const wchar_t *name, const wchar_t *symbol)
+{
+    if (SetLocaleInfoW(LOCALE_USER_DEFAULT, item, symbol))
+        return true;
+    std::fprintf(stderr, "set_regional_symbols: SetLocaleInfoW(%ls) failed, error %lu\n", name, GetLastError());
+    return false;
+}
+
+} // namespace
+
 int wmain(int argc, wchar_t *argv[])
 {
-    if (argc != 3) {
-        std::fputs("usage: set_regional_symbols DECIMAL GROUPING\n", stderr);
+    if (argc != 3 && argc != 4) {
+        std::fputs("usage: set_regional_symbols DECIMAL GROUPING [LIST]\n", stderr);
         return 2;
     }
-    if (!SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, argv[1])) {
-        std::fprintf(stderr, "set_regional_symbols: SetLocaleInfoW(LOCALE_SDECIMAL) failed, error %lu\n",
-                     GetLastError());
+    if (!setSymbol(LOCALE_SDECIMAL, L"LOCALE_SDECIMAL", argv[1]) ||
+        !setSymbol(LOCALE_STHOUSAND, L"LOCALE_STHOUSAND", argv[2]) ||
+        (argc == 4 && !setSymbol(LOCALE_SLIST, L"LOCALE_SLIST", argv[3])))
         return 1;
-    }
-    if (!SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, argv[2])) {
-        std::fprintf(stderr, "set_regional_symbols: SetLocaleInfoW(LOCALE_STHOUSAND) failed, error %lu\n",
-                     GetLastError());
-        return 1;
-    }
     // Control Panel names the section of the settings that changed; a window
     // that does not answer within the time is left behind, as Windows does.
     DWORD_PTR answer = 0;

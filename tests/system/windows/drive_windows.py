@@ -12,9 +12,11 @@ menu, its shortcuts, the menu key and Shift+F10 and reads them back from the
 X clipboard that Wine shares (the image as PNG and as the bitmap Windows
 offers, against the screen; the numbers against the spring model), copies the texts of the "Invalid parameters" box and of the
 default error box, opens Help through a .pdf association the test registers,
-changes the decimal symbol while the program runs as Control Panel does
-(with set_regional_symbols.exe), and calculates once more under German
-regional settings. On screens too small for the window at their density it
+saves the numbers and the graph through Windows' own save dialog (Wine's),
+where it first opens and then in the run's last folder, and compares the
+files with what Copy data and Copy graph give, changes the decimal symbol
+while the program runs as Control Panel does (with set_regional_symbols.exe),
+and calculates once more under German regional settings. On screens too small for the window at their density it
 checks that the window lies on the screen, that Enter presses Draw, that
 F10 selects the menu bar and that the error box for a mass of 200 pasted
 lines lies on the screen.
@@ -24,6 +26,8 @@ Usage: drive_windows.py <zip> <native quivella> <wine-run.sh> <set_regional_symb
 Exit code 0: passed, 1: failed.
 """
 
+import csv
+import io
 import os
 import shutil
 import subprocess
@@ -108,6 +112,7 @@ def run(screen, checks, exe):
 
     check_window(screen, checks, exe, 120, screen.reference[120])
     check_copies(screen, checks)
+    check_saves(screen, checks, exe)
     screen.enter("edBlocMass", "")
     screen.press("btCalc")
     text = screen.copy_box("^Invalid parameters$")
@@ -233,10 +238,8 @@ def check_copies(screen, checks):
                      f"it is {copied.width} × {copied.height} and differs")
 
     click = (origin[0] + 300, origin[1] + 200)
-    menu, x, y, width, height = clipboard.open_menu(screen, clipboard.right_click, screen, *click)
-    # Copy data is the middle one of the three items, Clear below it.
-    screen.click(x + width // 2, y + height // 2)
-    screen.wait_for_window_gone(menu)
+    menu = clipboard.open_menu(screen, clipboard.right_click, screen, *click)[0]
+    choose_in_graph_menu(screen, menu, "Copy data")
     text = poll("the numbers on the clipboard",
                 lambda: (lambda t: t if t and t.startswith("Colour") else None)(screen.clipboard()))
     # The cross-built widget tests show that the text gives back the
@@ -257,6 +260,140 @@ def check_copies(screen, checks):
     screen.key("ctrl+shift+d")
     poll("Ctrl+Shift+D to copy the numbers again", lambda: screen.clipboard() == text)
     log("Ctrl+Shift+D copied the numbers again")
+
+
+# The list separator of the prefix's regional settings while the saves run:
+# not the "," that a point as decimal symbol gives where the settings name none.
+LIST_SEPARATOR = ";"
+# The graph's menu, by the items that keys reach from its top.
+GRAPH_MENU = ("Copy graph", "Copy data", "Save graph", "Save data", "Clear")
+
+
+def user_folder(screen, name):
+    """A folder of the prefix's user's profile (Documents, Pictures), as a Linux path."""
+    profile = screen.wine("cmd", "/c", "echo %USERPROFILE%").stdout.decode().strip()
+    return screen.wine("winepath", "-u", f"{profile}\\{name}").stdout.decode().strip()
+
+
+def make_user_folders(screen):
+    """Documents and Pictures as folders of the prefix's own: where the home
+    folder has no such folders, Wine links them to the home folder itself,
+    and the saves must write nothing there."""
+    for name in ("Documents", "Pictures"):
+        path = user_folder(screen, name)
+        if os.path.islink(path):
+            os.remove(path)  # the link alone, which wineboot made in this test's prefix
+        os.makedirs(path, exist_ok=True)
+
+
+def choose_in_graph_menu(screen, menu, command):
+    """Chooses command in the open graph's menu with the keys: Up lights the last item, whether none or the
+    first (under the pointer of a right-click) was lit, and Down goes round from there."""
+    screen.key("Up", *["Down"] * (GRAPH_MENU.index(command) + 1), "Return")
+    screen.wait_for_window_gone(menu)
+
+
+def choose_graph_command(screen, command):
+    """Opens the graph's menu with Shift+F10 and chooses command."""
+    choose_in_graph_menu(screen, clipboard.open_menu(screen, screen.key, "shift+F10")[0], command)
+
+
+def save_through_dialog(screen, command, name):
+    """command (Save graph, Save data) from the graph's menu, name typed into
+    its dialog and Enter; returns once the dialog has gone."""
+    choose_graph_command(screen, command)
+    dialog = screen.wait_for_window(f"^{command}$")
+    screen.x("xdotool", "windowfocus", "--sync", str(dialog))
+    # The dialog opens with the suggested name selected in its name box.
+    screen.key("ctrl+a")
+    screen.x("xdotool", "type", "--delay", "5", name)
+    screen.key("Return")
+    screen.wait_for_window_gone(dialog)
+    log(f"{command}: typed {name!r} into the dialog and pressed Enter")
+
+
+def saved_file(screen, checks, folder, name, what):
+    """The bytes of the file the dialog saved as name in folder, None when it is not there."""
+    path = os.path.join(folder, name)
+    try:
+        poll(f"{name} in {folder}", lambda: os.path.exists(path))
+    except Failure:
+        pass
+    if not checks.check(os.path.exists(path), f"{what}: the dialog saved {name} in {os.path.basename(folder)}",
+                        f"the folder holds {sorted(os.listdir(folder))}"):
+        return None
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def csv_problems(data, separator, copied):
+    """How a saved CSV file differs from a table Excel opens under the given
+    list separator holding the cells Copy data copied; empty when it does not."""
+    bom = b"\xef\xbb\xbf"
+    if not data.startswith(bom):
+        return [f"it starts with {data[:3]!r}, not the UTF-8 byte-order mark"]
+    body = data[len(bom):]
+    problems = []
+    bare = body.replace(b"\r\n", b"")
+    if b"\n" in bare or b"\r" in bare or not body.endswith(b"\r\n"):
+        problems.append("not every line ends with CR LF")
+    rows = list(csv.reader(io.StringIO(body.decode("utf-8"), newline=""), delimiter=separator))
+    expected = [row.split("\t") for row in copied.replace("\r\n", "\n").split("\n")[:-1]]
+    if len(rows) != len(expected):
+        problems.append(f"{len(rows)} rows, Copy data copied {len(expected)}")
+    wrong = [i for i, (row, copy) in enumerate(zip(rows, expected)) if row != copy]
+    if wrong:
+        i = wrong[0]
+        problems.append(f"{len(wrong)} rows split by {separator!r} differ from Copy data's, first row {i}: "
+                        f"{rows[i]} instead of {expected[i]}")
+    return problems
+
+
+def check_png(screen, checks, data, what):
+    """A saved PNG against the picture Copy graph puts on the clipboard next."""
+    screen.key("ctrl+shift+c")
+    clipboard.wait_for_targets(screen, "the picture on the clipboard", lambda t: "image/png" in t)
+    copied = clipboard.picture_of(clipboard.clipboard_bytes(screen, "image/png"), "image/png")
+    saved = clipboard.picture_of(data, "image/png")
+    checks.check((saved.width, saved.height) == (copied.width, copied.height)
+                 and clipboard.rgb_of(saved, 0, 0, saved.width, saved.height)
+                 == clipboard.rgb_of(copied, 0, 0, copied.width, copied.height),
+                 f"{what}: the PNG is the picture Copy graph copies",
+                 f"it is {saved.width} × {saved.height}, the copy {copied.width} × {copied.height}, and differs")
+
+
+def check_saves(screen, checks, exe):
+    """Save data and Save graph through Windows' own save dialog, with a curve drawn: the first dialog of
+    a run opens in Documents for the numbers, in Pictures for the picture, later ones in the folder last
+    saved in."""
+    documents, pictures = user_folder(screen, "Documents"), user_folder(screen, "Pictures")
+    screen.key("ctrl+shift+d")
+    copied = poll("the numbers on the clipboard",
+                  lambda: (lambda t: t if t and t.startswith("Colour") else None)(screen.clipboard()))
+
+    save_through_dialog(screen, "Save data", "spring lesson.csv")
+    data = saved_file(screen, checks, documents, "spring lesson.csv", "Save data, the run's first save")
+    if data is not None:
+        checks.none_of(f"Save data: UTF-8 with its mark, CR LF, the cells of Copy data split by the list "
+                       f"separator {LIST_SEPARATOR!r} of the regional settings",
+                       csv_problems(data, LIST_SEPARATOR, copied))
+
+    save_through_dialog(screen, "Save graph", "spring lesson.png")
+    data = saved_file(screen, checks, documents, "spring lesson.png", "Save graph after Save data")
+    if data is not None:
+        check_png(screen, checks, data, "Save graph after Save data")
+
+    # A fresh run's Save graph starts in Pictures.
+    screen.end_program()
+    screen.start_windows_program(exe)
+    screen.wait_for_main_window()
+    for edit, text in INPUTS:
+        screen.enter(edit, text)
+    draw_graph(screen)
+    save_through_dialog(screen, "Save graph", "spring.png")
+    data = saved_file(screen, checks, pictures, "spring.png", "Save graph, the run's first save")
+    if data is not None:
+        check_png(screen, checks, data, "Save graph, the run's first save")
 
 
 def change_symbols_while_running(screen, checks, exe):
@@ -297,6 +434,8 @@ def main():
         log(f"Xvfb on display {screen.display}")
         screen.wine("wineboot", "--init")
         register_pdf_viewer(screen)
+        make_user_folders(screen)
+        screen.wine(screen.symbols_helper, ".", ",", LIST_SEPARATOR)
         screen.reference = {dpi: linux_graph(screen, dpi) for dpi in (96, 120)}
         run(screen, checks, exe)
 
