@@ -140,6 +140,12 @@ GraphCommands AddGraphCommands(QWidget &window, QWidget &graph, const std::funct
     commands.copyData->setEnabled(false);
     commands.clear = new QAction(QString::fromUtf8(ClearGraphText), &window);
     commands.clear->setObjectName(QStringLiteral("mGraphClear"));
+#ifdef Q_OS_WASM
+    // Enabled with nothing drawn as well: the link then carries the field
+    // texts alone, a prepared set of inputs for a class.
+    commands.copyLink = new QAction(QString::fromUtf8(CopyLinkText), &window);
+    commands.copyLink->setObjectName(QStringLiteral("mGraphCopyLink"));
+#endif
 
     graph.setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(&graph, &QWidget::customContextMenuRequested, &window, openMenu);
@@ -171,6 +177,8 @@ void ShowGraphMenu(QMenu *&menu, QWidget &window, const GraphCommands &commands,
         menu = new QMenu(&window);
         menu->setObjectName(QStringLiteral("mGraph"));
         menu->addActions({commands.copy, commands.copyData});
+        if (commands.copyLink)
+            menu->addAction(commands.copyLink);
         // Apart from the commands that copy, as it wipes the graph.
         menu->addSeparator();
         menu->addAction(commands.clear);

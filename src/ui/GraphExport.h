@@ -36,6 +36,7 @@ inline constexpr const char *PngClipboardFormat = "image/png";
 /** Caption of the context menu's items, as the menu shows them. */
 inline constexpr const char *CopyGraphText = "Copy graph";
 inline constexpr const char *CopyDataText = "Copy data";
+inline constexpr const char *CopyLinkText = "Copy link";
 inline constexpr const char *ClearGraphText = "Clear";
 
 /** What a box says, above the browser's reason, when the browser refuses Copy graph. */
@@ -47,13 +48,14 @@ struct GraphCommands
     QAction *copy = nullptr;     // mGraphCopy
     QAction *copyData = nullptr; // mGraphCopyData
     QAction *clear = nullptr;    // mGraphClear
+    QAction *copyLink = nullptr; // mGraphCopyLink, in a browser only: a page has an address to pass on
 };
 
 /**
  * Gives @p window the commands of the graph's context menu, mGraphCopy
  * (Ctrl+Shift+C), mGraphCopyData (Ctrl+Shift+D, disabled until a curve
  * is drawn) and mGraphClear (no shortcut, as the Clear button has none),
- * for the window to bind to its handlers, and the ways to open
+ * in a browser also mGraphCopyLink (no shortcut), for the window to bind to its handlers, and the ways to open
  * the menu: a right-click or a long press on @p graph, the menu key and
  * Shift+F10. Each
  * calls @p openMenu with the point of @p graph where the menu opens.
