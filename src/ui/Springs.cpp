@@ -504,7 +504,8 @@ void TfSprings::btClearClick()
 void TfSprings::imDrawContextPopup(const QPoint &pos)
 {
     RunCommand([this, pos] {
-        ShowGraphMenu(mGraph, *this, {mGraphCopy, mGraphCopyData, mGraphClear}, imDraw->mapToGlobal(pos));
+        ShowGraphMenu(mGraph, *this, {mGraphCopy, mGraphCopyData, mGraphClear, mGraphCopyLink},
+                      imDraw->mapToGlobal(pos));
     });
 }
 
