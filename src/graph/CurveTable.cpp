@@ -42,38 +42,80 @@ std::string headingValue(const CurveRecord &curve, std::size_t row, char decimal
     }
 }
 
+// Joins the cells of @p table with @p separator and ends each row with @p rowEnd.
+template<typename Field>
+std::string joined(const CellTable &table, char separator, std::string_view rowEnd, Field field)
+{
+    std::string text;
+    std::size_t size = 0;
+    for (const auto &row : table)
+        for (const std::string &cell : row)
+            size += cell.size() + 1;
+    text.reserve(size + table.size() * rowEnd.size());
+    for (const auto &row : table) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (c > 0)
+                text += separator;
+            text += field(row[c]);
+        }
+        text += rowEnd;
+    }
+    return text;
+}
+
 } // namespace
 
-std::string CurveTableText(const std::vector<CurveRecord> &curves, char decimalSeparator)
+CellTable CurveTableCells(const std::vector<CurveRecord> &curves, char decimalSeparator)
 {
-    if (curves.empty())
-        return {};
     std::size_t samples = 0;
     for (const CurveRecord &curve : curves)
         samples = std::max({samples, curve.times.size(), curve.stretches.size()});
 
-    std::string text;
-    // About 24 characters a number: enough room for most tables at once.
-    text.reserve((CurveTableHeadingRows + samples) * curves.size() * 48);
-    for (std::size_t row = 0; row < CurveTableHeadingRows + samples; ++row) {
-        for (std::size_t c = 0; c < curves.size(); ++c) {
-            const CurveRecord &curve = curves[c];
-            if (c > 0)
-                text += '\t';
+    CellTable table(curves.empty() ? 0 : CurveTableHeadingRows + samples);
+    for (std::size_t row = 0; row < table.size(); ++row) {
+        std::vector<std::string> &cells = table[row];
+        cells.reserve(2 * curves.size());
+        for (const CurveRecord &curve : curves) {
             if (row < CurveTableHeadingRows) {
-                text += Labels.at(row);
-                text += '\t';
-                text += headingValue(curve, row, decimalSeparator);
+                cells.emplace_back(Labels.at(row));
+                cells.push_back(headingValue(curve, row, decimalSeparator));
                 continue;
             }
             const std::size_t i = row - CurveTableHeadingRows;
-            if (i < curve.times.size())
-                text += FormatShortest(curve.times[i], decimalSeparator);
-            text += '\t';
-            if (i < curve.stretches.size())
-                text += FormatShortest(curve.stretches[i], decimalSeparator);
+            cells.push_back(i < curve.times.size() ? FormatShortest(curve.times[i], decimalSeparator) : std::string());
+            cells.push_back(i < curve.stretches.size() ? FormatShortest(curve.stretches[i], decimalSeparator)
+                                                       : std::string());
         }
-        text += '\n';
     }
-    return text;
+    return table;
+}
+
+std::string CurveTableText(const std::vector<CurveRecord> &curves, char decimalSeparator)
+{
+    // No cell holds a tab or a line feed, so none needs quoting.
+    return joined(CurveTableCells(curves, decimalSeparator), '\t', "\n",
+                  [](const std::string &cell) -> const std::string & { return cell; });
+}
+
+std::string CsvField(const std::string &cell, char separator)
+{
+    const bool quoted =
+        cell.find_first_of(std::string{separator, '"', '\r', '\n', ',', ';', '\t'}) != std::string::npos ||
+        (!cell.empty() && (cell.front() == ' ' || cell.front() == '\t' || cell.back() == ' ' || cell.back() == '\t'));
+    if (!quoted)
+        return cell;
+    std::string field = "\"";
+    for (const char c : cell) {
+        if (c == '"')
+            field += '"';
+        field += c;
+    }
+    field += '"';
+    return field;
+}
+
+std::string CurveTableCsv(const std::vector<CurveRecord> &curves, char decimalSeparator, char separator)
+{
+    return "\xEF\xBB\xBF" + joined(CurveTableCells(curves, decimalSeparator), separator, "\r\n",
+                                   [separator](const std::string &cell) { return CsvField(cell, separator); });
 }

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "GraphExport.h"
 
+#include "MessageBox.h"
+
 #include <QAction>
 #include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeySequence>
@@ -14,6 +17,12 @@
 #include <QPointingDevice>
 #include <QStyleHints>
 #include <QTimer>
+
+#ifndef Q_OS_WASM
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSaveFile>
+#endif
 
 #include <functional>
 #include <memory>
@@ -138,6 +147,11 @@ GraphCommands AddGraphCommands(QWidget &window, QWidget &graph, const std::funct
     commands.copyData =
         addCommand(window, "mGraphCopyData", CopyDataText, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
     commands.copyData->setEnabled(false);
+    commands.saveGraph = addCommand(window, "mGraphSaveGraph", SaveGraphText, QKeySequence());
+    commands.saveData = addCommand(window, "mGraphSaveData", SaveDataText, QKeySequence());
+    // There is something to save exactly when there is something to copy.
+    commands.saveData->setEnabled(false);
+    QObject::connect(commands.copyData, &QAction::enabledChanged, commands.saveData, &QAction::setEnabled);
     commands.clear = new QAction(QString::fromUtf8(ClearGraphText), &window);
     commands.clear->setObjectName(QStringLiteral("mGraphClear"));
 #ifdef Q_OS_WASM
@@ -177,9 +191,12 @@ void ShowGraphMenu(QMenu *&menu, QWidget &window, const GraphCommands &commands,
         menu = new QMenu(&window);
         menu->setObjectName(QStringLiteral("mGraph"));
         menu->addActions({commands.copy, commands.copyData});
+        // A browser's Copy link, the last of the commands that copy.
         if (commands.copyLink)
             menu->addAction(commands.copyLink);
-        // Apart from the commands that copy, as it wipes the graph.
+        menu->addSeparator();
+        menu->addActions({commands.saveGraph, commands.saveData});
+        // Apart from the commands that copy and save, as it wipes the graph.
         menu->addSeparator();
         menu->addAction(commands.clear);
     }
@@ -249,14 +266,19 @@ void copyPngInBrowser(const QByteArray &png, std::function<void(const QString &)
 EMSCRIPTEN_BINDINGS(quivella_clipboard) { emscripten::function("quivellaCopyRefused", &copyRefused); }
 #endif
 
+QByteArray PngBytes(const QImage &picture)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
 void CopyPictureToClipboard(const QImage &picture, std::function<void(const QString &)> refused)
 {
 #ifdef Q_OS_WASM
-    QByteArray browserPng;
-    QBuffer browserBuffer(&browserPng);
-    browserBuffer.open(QIODevice::WriteOnly);
-    picture.save(&browserBuffer, "PNG");
-    copyPngInBrowser(browserPng, std::move(refused));
+    copyPngInBrowser(PngBytes(picture), std::move(refused));
 #else
     Q_UNUSED(refused)
     auto data = std::make_unique<QMimeData>();
@@ -264,13 +286,94 @@ void CopyPictureToClipboard(const QImage &picture, std::function<void(const QStr
     // more on X11 and Wayland) and, except on Windows, as PNG. The PNG is
     // given as well, under the name each platform's programs look for.
     data->setImageData(picture);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    data->setData(QString::fromLatin1(PngClipboardFormat), png);
+    data->setData(QString::fromLatin1(PngClipboardFormat), PngBytes(picture));
     QGuiApplication::clipboard()->setMimeData(data.release());
 #endif
 }
 
 void CopyTextToClipboard(const QString &text) { QGuiApplication::clipboard()->setText(text); }
+
+QString StartFolder(QStandardPaths::StandardLocation location)
+{
+    const QString folder = QStandardPaths::writableLocation(location);
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+#ifdef Q_OS_WASM
+namespace {
+
+// A page cannot write a file; it offers the bytes as a download, which the
+// browser saves where it keeps them or asks the user where to.
+void offerDownload(const QByteArray &bytes, const QString &fileName, const char *mimeType)
+{
+    using emscripten::val;
+    // A copy of the bytes, as the program's memory may move.
+    const val array =
+        val::global("Uint8Array")
+            .new_(emscripten::typed_memory_view(static_cast<std::size_t>(bytes.size()),
+                                                reinterpret_cast<const unsigned char *>(bytes.constData())));
+    val options = val::object();
+    options.set("type", mimeType);
+    const val blob = val::global("Blob").new_(val::array(std::vector{array}), options);
+    const val url = val::global("URL").call<val>("createObjectURL", blob);
+    val document = val::global("document");
+    val anchor = document.call<val>("createElement", std::string("a"));
+    anchor.set("href", url);
+    anchor.set("download", fileName.toStdString());
+    anchor.set("rel", std::string("noopener"));
+    document["body"].call<void>("appendChild", anchor);
+    anchor.call<void>("click");
+    anchor.call<void>("remove");
+    // The browser has taken the bytes by the time the click returns; the
+    // address is let go once the download has begun.
+    val::global("setTimeout")(val::global("URL")["revokeObjectURL"].call<val>("bind", val::global("URL"), url), 0);
+}
+
+} // namespace
+#endif
+
+void SaveToFile(QWidget &window, const SaveTarget &target, const QByteArray &bytes, QString &lastFolder)
+{
+    const QString suggested = QString::fromUtf8(target.suggestedName);
+#ifdef Q_OS_WASM
+    Q_UNUSED(window)
+    Q_UNUSED(lastFolder)
+    offerDownload(bytes, suggested, target.mimeType);
+#else
+    const QString caption = QString::fromUtf8(target.caption);
+    const QString folder = lastFolder.isEmpty() ? StartFolder(target.folder) : lastFolder;
+    // The system's own dialog where the platform has one; it asks before it
+    // lets an existing file be chosen.
+    QString path = QFileDialog::getSaveFileName(&window, caption, QDir(folder).filePath(suggested),
+                                                QString::fromUtf8(target.filter));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty()) {
+        // The dialog asked of the name as typed, not of the one saved.
+        path += u'.' + QString::fromUtf8(target.suffix);
+        if (QFileInfo::exists(path)) {
+            auto *question = new MessageBox(QMessageBox::Warning, caption,
+                                            QString::fromUtf8(ReplaceQuestionText).arg(QFileInfo(path).fileName()),
+                                            QMessageBox::Yes | QMessageBox::No, &window);
+            question->setDefaultButton(QMessageBox::No);
+            bool replace = false;
+            ShowModal(question,
+                      [&replace](QMessageBox::StandardButton button) { replace = button == QMessageBox::Yes; });
+            if (!replace)
+                return;
+        }
+    }
+    // Written beside the file and put in its place only when whole, so that
+    // a failure leaves no file, or the old one, behind.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        ShowMessage(&window, QMessageBox::Critical, caption,
+                    QString::fromUtf8(SaveFailedText).arg(QDir::toNativeSeparators(path)) + QStringLiteral("\n\n") +
+                        reason);
+        return;
+    }
+    lastFolder = QFileInfo(path).absolutePath();
+#endif
+}

@@ -124,6 +124,23 @@ NumberFormat UserNumberFormat()
 #endif
 }
 
+char ListSeparatorFor(char decimalSeparator) { return decimalSeparator == ',' ? ';' : ','; }
+
+char UserListSeparator(char decimalSeparator)
+{
+#ifdef Q_OS_WIN
+    // A separator a CSV field cannot hold unquoted, or none, would make a
+    // file that no reader splits as the user's spreadsheet does.
+    const QString listSymbol = userLocaleInfo(LOCALE_SLIST);
+    if (listSymbol.size() == 1) {
+        const char16_t symbol = listSymbol.front().unicode();
+        if (symbol > u' ' && symbol < 0x7F && symbol != u'"')
+            return static_cast<char>(symbol);
+    }
+#endif
+    return ListSeparatorFor(decimalSeparator);
+}
+
 void WatchRegionalSettings(QWidget &window, std::function<void()> changed)
 {
     // The watcher is the window's child and goes with it.

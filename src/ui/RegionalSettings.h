@@ -21,6 +21,21 @@ NumberFormat NumberFormatOf(const QLocale &locale);
 NumberFormat UserNumberFormat();
 
 /**
+ * The separator between the cells of a CSV file that a spreadsheet opens
+ * into columns where the decimal symbol is @p decimalSeparator: `;` beside
+ * a decimal comma, else `,`.
+ */
+char ListSeparatorFor(char decimalSeparator);
+
+/**
+ * The separator between the cells of a CSV file for the user's regional
+ * settings as they stand now, with @p decimalSeparator their decimal symbol:
+ * on Windows the list separator Excel reads CSV files with, where it is one
+ * ASCII character; otherwise ListSeparatorFor.
+ */
+char UserListSeparator(char decimalSeparator);
+
+/**
  * Calls @p changed each time the system announces that the regional
  * settings changed, for as long as @p window lives.
  */

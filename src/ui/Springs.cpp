@@ -161,10 +161,14 @@ TfSprings::TfSprings(QWidget *parent)
         AddGraphCommands(*this, *imDraw, [this](const QPoint &pos) { imDrawContextPopup(pos); });
     mGraphCopy = graphCommands.copy;
     mGraphCopyData = graphCommands.copyData;
+    mGraphSaveGraph = graphCommands.saveGraph;
+    mGraphSaveData = graphCommands.saveData;
     mGraphClear = graphCommands.clear;
     mGraphCopyLink = graphCommands.copyLink;
     connect(mGraphCopy, &QAction::triggered, this, &TfSprings::mGraphCopyClick);
     connect(mGraphCopyData, &QAction::triggered, this, &TfSprings::mGraphCopyDataClick);
+    connect(mGraphSaveGraph, &QAction::triggered, this, &TfSprings::mGraphSaveGraphClick);
+    connect(mGraphSaveData, &QAction::triggered, this, &TfSprings::mGraphSaveDataClick);
     connect(mGraphClear, &QAction::triggered, this, &TfSprings::btClearClick);
     if (mGraphCopyLink)
         connect(mGraphCopyLink, &QAction::triggered, this, &TfSprings::mGraphCopyLinkClick);
@@ -504,7 +508,8 @@ void TfSprings::btClearClick()
 void TfSprings::imDrawContextPopup(const QPoint &pos)
 {
     RunCommand([this, pos] {
-        ShowGraphMenu(mGraph, *this, {mGraphCopy, mGraphCopyData, mGraphClear, mGraphCopyLink},
+        ShowGraphMenu(mGraph, *this,
+                      {mGraphCopy, mGraphCopyData, mGraphSaveGraph, mGraphSaveData, mGraphClear, mGraphCopyLink},
                       imDraw->mapToGlobal(pos));
     });
 }
@@ -617,6 +622,22 @@ void TfSprings::goOnWithComparison()
         // As typing them would leave them: no result belongs to these inputs yet.
         emptyResults();
     }
+}
+
+void TfSprings::mGraphSaveGraphClick()
+{
+    RunCommand([this] { SaveToFile(*this, GraphFile, PngBytes(imDraw->picture()), m_saveFolder); });
+}
+
+void TfSprings::mGraphSaveDataClick()
+{
+    RunCommand([this] {
+        if (DrawnCurves.empty())
+            return;
+        const char decimal = m_numberFormat.decimalSeparator;
+        const std::string csv = CurveTableCsv(DrawnCurves, decimal, UserListSeparator(decimal));
+        SaveToFile(*this, DataFile, QByteArray(csv.data(), static_cast<qsizetype>(csv.size())), m_saveFolder);
+    });
 }
 
 void TfSprings::emptyResults()

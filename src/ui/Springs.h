@@ -12,9 +12,9 @@
 //  - Clear redraws the empty axes (DrawAxes) and starts a new series;
 //  - the graph's context menu (GraphExport) copies the picture, or the
 //    numbers of the curves drawn since Clear (CurveTable), to the clipboard,
-//    and offers Clear to the keyboard; in a browser it also copies the
-//    comparison as a link (ComparisonLink), the page's address with the
-//    curves and the field texts in its fragment;
+//    saves them as a PNG or a CSV file, and offers Clear to the keyboard; in
+//    a browser it also copies the comparison as a link (ComparisonLink),
+//    the page's address with the curves and the field texts in its fragment;
 //  - a comparison link (the page opened at such an address, or its fragment
 //    changed) is drawn again curve by curve, by the path of Draw;
 //  - the menu ends the program, opens the help document, shows About;
@@ -31,6 +31,7 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <QPointer>
+#include <QString>
 
 #include <cstddef>
 #include <cstdint>
@@ -79,6 +80,8 @@ public:
     QMenu *mGraph = nullptr; // the graph's context menu, made when first opened
     QAction *mGraphCopy = nullptr;
     QAction *mGraphCopyData = nullptr;
+    QAction *mGraphSaveGraph = nullptr;
+    QAction *mGraphSaveData = nullptr; // enabled exactly when mGraphCopyData is
     QAction *mGraphClear = nullptr;    // does what btClear does
     QAction *mGraphCopyLink = nullptr; // in a browser only
 
@@ -133,6 +136,8 @@ public Q_SLOTS:
     void mGraphCopyClick();
     void mGraphCopyDataClick();
     void mGraphCopyLinkClick();
+    void mGraphSaveGraphClick();
+    void mGraphSaveDataClick();
 
 protected:
     bool event(QEvent *event) override;
@@ -164,6 +169,7 @@ private:
     double m_density = 0.0; // the density the window is laid out at
     QPoint m_framePos;      // where the frame's top-left corner was meant to be before fitting
     double m_ratio = 1.0;   // the device pixel ratio the window was last laid out for
+    QString m_saveFolder;   // the folder of the last file saved in this run, where the next dialog starts
 
     // The comparison being opened from a link, and how far it is drawn.
     struct LinkDrawing

@@ -377,15 +377,18 @@ void TestGraphExport::menuOpens()
     QVERIFY(menu);
     QCOMPARE(QApplication::activePopupWidget(), menu);
     QCOMPARE(menu->pos(), m_window->imDraw->mapToGlobal(at));
-    // The commands that copy, then, apart from them, Clear; a separator shows as "|".
+    // The commands that copy, those that save, then, apart from them,
+    // Clear; a separator shows as "|".
     const QList<QAction *> items = menu->actions();
     QStringList captions;
     for (const QAction *item : items)
         captions.append(item->isSeparator() ? QStringLiteral("|") : item->text());
-    QCOMPARE(captions, (QStringList{"Copy graph", "Copy data", "|", "Clear"}));
+    QCOMPARE(captions,
+             (QStringList{"Copy graph", "Copy data", "|", "Save graph\u2026", "Save data\u2026", "|", "Clear"}));
     QCOMPARE(items[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+C")));
     QCOMPARE(items[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+D")));
-    QCOMPARE(items[3]->shortcut(), QKeySequence());
+    for (const qsizetype noShortcut : {3, 4, 6})
+        QCOMPARE(items[noShortcut]->shortcut(), QKeySequence());
     for (const QAction *item : items)
         QVERIFY2(item->isEnabled() && item->isVisible(), qPrintable(item->text()));
 

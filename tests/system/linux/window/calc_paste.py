@@ -83,10 +83,12 @@ class Calc:
                 return None
 
         context = poll("LibreOffice to take connections", attempt, timeout=CALC_TIMEOUT, interval=0.2)
+        self.context = context
         self.desktop = context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", context)
 
-    def cells(self, path):
-        """The used cells of the text file read as pasted text is: tab-separated, UTF-8, from the first line."""
+    def cells(self, path, filter_options="9,34,76,1"):
+        """The used cells of the text file read as pasted text is: tab-separated, UTF-8, from the first line;
+        or as filter_options say."""
         import uno
         from com.sun.star.beans import PropertyValue
 
@@ -96,7 +98,7 @@ class Calc:
         # Field separator 9 (tab), text delimiter 34 ("), character set 76
         # (UTF-8), first line 1; the language is left to Calc's own, which
         # follows the regional settings it runs under.
-        options = (prop("FilterName", "Text - txt - csv (StarCalc)"), prop("FilterOptions", "9,34,76,1"),
+        options = (prop("FilterName", "Text - txt - csv (StarCalc)"), prop("FilterOptions", filter_options),
                    prop("Hidden", True))
         document = self.desktop.loadComponentFromURL(uno.systemPathToFileUrl(path), "_blank", 0, options)
         if document is None:
