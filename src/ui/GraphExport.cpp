@@ -154,6 +154,12 @@ GraphCommands AddGraphCommands(QWidget &window, QWidget &graph, const std::funct
     QObject::connect(commands.copyData, &QAction::enabledChanged, commands.saveData, &QAction::setEnabled);
     commands.clear = new QAction(QString::fromUtf8(ClearGraphText), &window);
     commands.clear->setObjectName(QStringLiteral("mGraphClear"));
+#ifdef Q_OS_WASM
+    // Enabled with nothing drawn as well: the link then carries the field
+    // texts alone, a prepared set of inputs for a class.
+    commands.copyLink = new QAction(QString::fromUtf8(CopyLinkText), &window);
+    commands.copyLink->setObjectName(QStringLiteral("mGraphCopyLink"));
+#endif
 
     graph.setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(&graph, &QWidget::customContextMenuRequested, &window, openMenu);
@@ -185,7 +191,9 @@ void ShowGraphMenu(QMenu *&menu, QWidget &window, const GraphCommands &commands,
         menu = new QMenu(&window);
         menu->setObjectName(QStringLiteral("mGraph"));
         menu->addActions({commands.copy, commands.copyData});
-        // A browser's Copy link, the last of the commands that copy, goes here.
+        // A browser's Copy link, the last of the commands that copy.
+        if (commands.copyLink)
+            menu->addAction(commands.copyLink);
         menu->addSeparator();
         menu->addActions({commands.saveGraph, commands.saveData});
         // Apart from the commands that copy and save, as it wipes the graph.

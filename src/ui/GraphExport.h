@@ -40,6 +40,7 @@ inline constexpr const char *PngClipboardFormat = "image/png";
 /** Caption of the context menu's items, as the menu shows them. */
 inline constexpr const char *CopyGraphText = "Copy graph";
 inline constexpr const char *CopyDataText = "Copy data";
+inline constexpr const char *CopyLinkText = "Copy link";
 inline constexpr const char *ClearGraphText = "Clear";
 inline constexpr const char *SaveGraphText = "Save graph\u2026";
 inline constexpr const char *SaveDataText = "Save data\u2026";
@@ -55,6 +56,7 @@ struct GraphCommands
     QAction *saveGraph = nullptr; // mGraphSaveGraph
     QAction *saveData = nullptr;  // mGraphSaveData, enabled exactly when copyData is
     QAction *clear = nullptr;     // mGraphClear
+    QAction *copyLink = nullptr;  // mGraphCopyLink, in a browser only: a page has an address to pass on
 };
 
 /** What one of the Save commands writes, and where its dialog starts. */
@@ -91,7 +93,7 @@ inline constexpr const char *ReplaceQuestionText = "%1 already exists.\nDo you w
  * (Ctrl+Shift+C), mGraphCopyData (Ctrl+Shift+D, disabled until a curve
  * is drawn), mGraphSaveGraph and mGraphSaveData (no shortcuts; the latter
  * follows mGraphCopyData's state) and mGraphClear (no shortcut, as the
- * Clear button has none),
+ * Clear button has none), in a browser also mGraphCopyLink (no shortcut),
  * for the window to bind to its handlers, and the ways to open
  * the menu: a right-click or a long press on @p graph, the menu key and
  * Shift+F10. Each

@@ -2,11 +2,13 @@
 #include "Springs.h"
 
 #include "ErrorBox.h"
+#include "FormatResult.h"
 #include "Graph.h"
 #include "GraphDescription.h"
 #include "GraphExport.h"
 #include "ImageWidget.h"
 #include "MessageBox.h"
+#include "PageAddress.h"
 #include "QuivellaProduct.h"
 #include "ReadParameters.h"
 #include "RegionalSettings.h"
@@ -17,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
@@ -39,6 +42,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
 
 TfSprings *fSprings = nullptr;
 
@@ -51,6 +55,7 @@ constexpr auto HelpCaption = "Help";
 constexpr auto HelpRefusedText =
     "The browser did not open the help document. Allow pop-ups for this page, or open %1 beside it.";
 #endif
+constexpr auto LinkCaption = "Comparison link";
 constexpr auto AboutCaption = "About \"Quivella\"";
 constexpr auto AboutText = "Physics of springs:\n"
                            "Damped motion of a vertical spring (Simple calculation of the spring stretch vs. time).\n"
@@ -159,11 +164,14 @@ TfSprings::TfSprings(QWidget *parent)
     mGraphSaveGraph = graphCommands.saveGraph;
     mGraphSaveData = graphCommands.saveData;
     mGraphClear = graphCommands.clear;
+    mGraphCopyLink = graphCommands.copyLink;
     connect(mGraphCopy, &QAction::triggered, this, &TfSprings::mGraphCopyClick);
     connect(mGraphCopyData, &QAction::triggered, this, &TfSprings::mGraphCopyDataClick);
     connect(mGraphSaveGraph, &QAction::triggered, this, &TfSprings::mGraphSaveGraphClick);
     connect(mGraphSaveData, &QAction::triggered, this, &TfSprings::mGraphSaveDataClick);
     connect(mGraphClear, &QAction::triggered, this, &TfSprings::btClearClick);
+    if (mGraphCopyLink)
+        connect(mGraphCopyLink, &QAction::triggered, this, &TfSprings::mGraphCopyLinkClick);
     imDraw->setAccessibleName(QStringLiteral("Graph"));
     readRegionalSettings();
     WatchRegionalSettings(*this, [this] {
@@ -210,6 +218,13 @@ TfSprings::TfSprings(QWidget *parent)
     }
 #endif
     fitGraphToImage();
+#ifdef Q_OS_WASM
+    // A page opened at a comparison's link draws it once the window shows;
+    // a fragment changed later, in the page already open, draws that one.
+    WatchPageFragment(*this, [this](const QString &fragment) { openComparison(fragment); });
+    QMetaObject::invokeMethod(
+        this, [this] { openComparison(PageFragment()); }, Qt::QueuedConnection);
+#endif
 }
 
 bool TfSprings::event(QEvent *event)
@@ -450,14 +465,28 @@ void TfSprings::btCalcClick()
 void TfSprings::btDrawClick()
 {
     RunCommand([this] {
+        const std::optional<std::size_t> colour = std::exchange(m_linkColour, std::nullopt);
         if (!readAndCalculate(false))
             return;
+        const std::int32_t last = CurveIndex;
+        if (colour) {
+            // A curve of a link is drawn in the colour it had, which is not
+            // always the next one: a curve that faulted, or that a zoom's
+            // redraw left out, took its colour with it. The first curve of
+            // the series still sets the scale, as DrawCurve would set it.
+            if (CurveIndex == -1)
+                StretchMax = MaxAbsValue(StretchValues);
+            const auto colours = static_cast<std::int32_t>(CurveColours.size());
+            CurveIndex = (static_cast<std::int32_t>(*colour % CurveColours.size()) + colours - 1) % colours;
+        }
         const std::int32_t before = CurveIndex;
         DrawCurve(*imDraw, GraphTimeStart, GraphTimeEnd, CurveIndex, StretchMax, TimeValues, StretchValues);
         // A refused curve leaves the index as it was, and a fault while
         // drawing never comes back here: neither is kept.
-        if (CurveIndex == before)
+        if (CurveIndex == before) {
+            CurveIndex = last;
             return;
+        }
         DrawnCurves.push_back({static_cast<std::size_t>(CurveIndex), BlocMass, SpringConstant, SpringStretch0,
                                GraphTimeStart, GraphTimeEnd, TimeValues, StretchValues});
         mGraphCopyData->setEnabled(true);
@@ -480,7 +509,8 @@ void TfSprings::btClearClick()
 void TfSprings::imDrawContextPopup(const QPoint &pos)
 {
     RunCommand([this, pos] {
-        ShowGraphMenu(mGraph, *this, {mGraphCopy, mGraphCopyData, mGraphSaveGraph, mGraphSaveData, mGraphClear},
+        ShowGraphMenu(mGraph, *this,
+                      {mGraphCopy, mGraphCopyData, mGraphSaveGraph, mGraphSaveData, mGraphClear, mGraphCopyLink},
                       imDraw->mapToGlobal(pos));
     });
 }
@@ -503,6 +533,96 @@ void TfSprings::mGraphCopyDataClick()
         if (!DrawnCurves.empty())
             CopyTextToClipboard(QString::fromStdString(CurveTableText(DrawnCurves, m_numberFormat.decimalSeparator)));
     });
+}
+
+void TfSprings::mGraphCopyLinkClick()
+{
+#ifdef Q_OS_WASM
+    RunCommand([this] { CopyTextToClipboard(comparisonLink(PageAddress())); });
+#endif
+}
+
+QString TfSprings::comparisonLink(const QString &pageAddress) const
+{
+    Comparison comparison;
+    for (const CurveRecord &curve : DrawnCurves)
+        comparison.curves.push_back(
+            {curve.mass, curve.springConstant, curve.stretch0, curve.start, curve.end, curve.colourIndex});
+    comparison.fields = {edBlocMass->text(), edSpringConstant->text(), edSpringStretch0->text(),
+                         edCalcTime->text(), edGraphTimeStart->text(), edGraphTimeEnd->text()};
+    const qsizetype hash = pageAddress.indexOf(u'#');
+    return (hash < 0 ? pageAddress : pageAddress.left(hash)) + u'#' + ComparisonLink::fragment(comparison);
+}
+
+void TfSprings::openComparison(const QString &fragment)
+{
+    if (fragment.isEmpty())
+        return;
+    RunCommand([this, &fragment] {
+        Comparison comparison;
+        ComparisonLink::Problem problem = ComparisonLink::Problem::None;
+        QString message;
+        if (!ComparisonLink::read(fragment, comparison, problem, message)) {
+            ShowMessage(this, QMessageBox::Critical, QString::fromUtf8(LinkCaption), message);
+            return;
+        }
+        // A link opened while another is still being drawn replaces it.
+        m_link = LinkDrawing{std::move(comparison)};
+        goOnWithComparison();
+    });
+}
+
+void TfSprings::goOnWithComparison()
+{
+    while (m_link) {
+        // Each step waits until the box the one before showed is closed, as
+        // a person reads it and closes it before going on. On the desktop the
+        // box is closed when its command returns; in a browser it is still open.
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            if (box != m_linkWaitingFor) {
+                m_linkWaitingFor = box;
+                const auto go = [this] { RunCommand([this] { goOnWithComparison(); }); };
+                if (auto *dialog = qobject_cast<QDialog *>(box))
+                    connect(dialog, &QDialog::finished, this, go,
+                            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+                else
+                    connect(box, &QObject::destroyed, this, go,
+                            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+            }
+            return;
+        }
+        m_linkWaitingFor = nullptr;
+        if (!m_link->cleared) {
+            m_link->cleared = true;
+            btClearClick();
+            continue;
+        }
+        if (m_link->next < m_link->comparison.curves.size()) {
+            const LinkedCurve curve = m_link->comparison.curves[m_link->next++];
+            // Typed in the user's decimal symbol, shortest and exact: Draw
+            // reads back the very doubles the link holds.
+            const auto typed = [this](double value) {
+                return QString::fromStdString(FormatShortest(value, m_numberFormat.decimalSeparator));
+            };
+            edBlocMass->setText(typed(curve.mass));
+            edSpringConstant->setText(typed(curve.springConstant));
+            edSpringStretch0->setText(typed(curve.stretch0));
+            edGraphTimeStart->setText(typed(curve.start));
+            edGraphTimeEnd->setText(typed(curve.end));
+            m_linkColour = curve.colourIndex;
+            btDrawClick();
+            m_linkColour.reset();
+            continue;
+        }
+        const std::array<QString, LinkedFieldCount> fields = m_link->comparison.fields;
+        m_link.reset();
+        QLineEdit *const edits[] = {edBlocMass, edSpringConstant, edSpringStretch0,
+                                    edCalcTime, edGraphTimeStart, edGraphTimeEnd};
+        for (std::size_t i = 0; i < LinkedFieldCount; ++i)
+            edits[i]->setText(fields[i]);
+        // As typing them would leave them: no result belongs to these inputs yet.
+        emptyResults();
+    }
 }
 
 void TfSprings::mGraphSaveGraphClick()

@@ -12,22 +12,30 @@
 //  - Clear redraws the empty axes (DrawAxes) and starts a new series;
 //  - the graph's context menu (GraphExport) copies the picture, or the
 //    numbers of the curves drawn since Clear (CurveTable), to the clipboard,
-//    saves them as a PNG or a CSV file, and offers Clear to the keyboard;
+//    saves them as a PNG or a CSV file, and offers Clear to the keyboard; in
+//    a browser it also copies the comparison as a link (ComparisonLink),
+//    the page's address with the curves and the field texts in its fragment;
+//  - a comparison link (the page opened at such an address, or its fragment
+//    changed) is drawn again curve by curve, by the path of Draw;
 //  - the menu ends the program, opens the help document, shows About;
 //  - screen readers read each edit by its caption and unit, and the graph
 //    by a description of its curves (GraphDescription), kept current by
 //    Draw and Clear.
 // The plain routines reach the window through the global fSprings.
 
+#include "ComparisonLink.h"
 #include "CurveTable.h"
 #include "NumberText.h"
 #include "SpringModel.h"
 
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class ImageWidget;
@@ -75,6 +83,7 @@ public:
     QAction *mGraphSaveGraph = nullptr;
     QAction *mGraphSaveData = nullptr; // enabled exactly when mGraphCopyData is
     QAction *mGraphClear = nullptr;    // does what btClear does
+    QAction *mGraphCopyLink = nullptr; // in a browser only
 
     // State of the running program.
     std::int32_t CurveIndex = 0; // colour of the last curve drawn; -1: none since start or Clear
@@ -94,6 +103,22 @@ public:
     /** The separators of the user's regional settings, as the number texts use them. */
     const NumberFormat &numberFormat() const { return m_numberFormat; }
 
+    /**
+     * The link that hands on the comparison on screen: @p pageAddress without
+     * its fragment, then the curves drawn since Clear and the texts of the six
+     * input edits as its fragment.
+     */
+    QString comparisonLink(const QString &pageAddress) const;
+
+    /**
+     * Draws the comparison a link's @p fragment holds: a new series (as
+     * Clear), then each curve by the path of Draw with its numbers typed into
+     * the edits, each after any box the one before showed is closed; then the
+     * field texts as the link gives them. An empty fragment does nothing; one
+     * that holds no comparison shows a box that says why, and nothing changes.
+     */
+    void openComparison(const QString &fragment);
+
 public Q_SLOTS:
     void FormCreate();
     void mFileExitClick();
@@ -110,6 +135,7 @@ public Q_SLOTS:
     void imDrawContextPopup(const QPoint &pos);
     void mGraphCopyClick();
     void mGraphCopyDataClick();
+    void mGraphCopyLinkClick();
     void mGraphSaveGraphClick();
     void mGraphSaveDataClick();
 
@@ -136,12 +162,25 @@ private:
     void makeGraphBitmap();
     void readRegionalSettings();
     void selectMenuBar();
+    /** The next steps of the comparison being opened, up to the first box that is to be closed first. */
+    void goOnWithComparison();
 
     NumberFormat m_numberFormat;
     double m_density = 0.0; // the density the window is laid out at
     QPoint m_framePos;      // where the frame's top-left corner was meant to be before fitting
     double m_ratio = 1.0;   // the device pixel ratio the window was last laid out for
     QString m_saveFolder;   // the folder of the last file saved in this run, where the next dialog starts
+
+    // The comparison being opened from a link, and how far it is drawn.
+    struct LinkDrawing
+    {
+        Comparison comparison;
+        bool cleared = false;
+        std::size_t next = 0; // the next curve to draw
+    };
+    std::optional<LinkDrawing> m_link;
+    QPointer<QWidget> m_linkWaitingFor;      // the box the comparison waits on
+    std::optional<std::size_t> m_linkColour; // the colour the next Draw gives its curve
 };
 
 /** The program's main window, set as soon as its construction starts. */
