@@ -24,13 +24,11 @@ import os
 import shutil
 import sys
 import tempfile
-import time
 
 from chromium import Browser, Server, picture_of_png
 from drive_input import READ_PNG
 from drive_link import choose_graph_item, difference, draw, front, graph_now
-from drive_page import CURVES, ProgramPage, Run, picture_check, sign_of
-from report import run_test
+from drive_page import CURVES, ProgramPage, drive, picture_check, sign_of
 from session import log, poll
 
 SCREENS = ((1, "en-US"), (2, "de-DE"))
@@ -134,18 +132,8 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     folder, work = sys.argv[1:]
-    if not os.path.isdir(folder):
-        print(f"drive_download.py: no download folder at {folder}; build it first (make web)", file=sys.stderr)
-        return 1
-    os.makedirs(work, exist_ok=True)
-    for old in os.listdir(work):
-        if old.endswith(".png"):
-            os.remove(os.path.join(work, old))
-    state = Run()
-    start = time.monotonic()
-    code = run_test(state, lambda checks: run(state, checks, folder, work))
-    log(f"took {time.monotonic() - start:.1f} s")
-    return code
+    return drive("drive_download.py", ((folder, "download folder"),), work,
+                 lambda state, checks: run(state, checks, folder, work))
 
 
 if __name__ == "__main__":

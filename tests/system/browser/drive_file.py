@@ -25,14 +25,12 @@ import os
 import shutil
 import sys
 import tempfile
-import time
 import types
 
 from chromium import Browser, Page, Server
 from drive_input import framed_program
-from drive_page import CALCULATIONS, CURVES, ProgramPage, Run, differences, draw_curves, picture_check
-from report import run_test
-from session import BLACK, BLUE, RED, WHITE, Failure, log, poll
+from drive_page import CALCULATIONS, CURVES, ProgramPage, differences, draw_curves, drive, picture_check
+from session import BLACK, BLUE, RED, WHITE, Failure, poll
 from stored_layout import EDITS
 
 # Where a page is opened: its name, how (served, from disk, or in a frame of another site with these
@@ -252,19 +250,8 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     one_file, folder, work = sys.argv[1:]
-    for path, what in ((one_file, "one page file"), (folder, "download folder")):
-        if not os.path.exists(path):
-            print(f"drive_file.py: no {what} at {path}; build it first (make web)", file=sys.stderr)
-            return 1
-    os.makedirs(work, exist_ok=True)
-    for old in os.listdir(work):
-        if old.endswith(".png"):
-            os.remove(os.path.join(work, old))
-    state = Run()
-    start = time.monotonic()
-    code = run_test(state, lambda checks: run(state, checks, one_file, folder, work))
-    log(f"took {time.monotonic() - start:.1f} s")
-    return code
+    return drive("drive_file.py", ((one_file, "one page file"), (folder, "download folder")), work,
+                 lambda state, checks: run(state, checks, one_file, folder, work))
 
 
 if __name__ == "__main__":

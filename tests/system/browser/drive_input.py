@@ -25,9 +25,8 @@ import tempfile
 import time
 
 from chromium import CONTROL, SHIFT, Browser, Server, picture_of_png
-from drive_page import (CALCULATIONS, CURVES, ROOT, WINDOWS, ProgramPage, Run, differences, fit_problem,
+from drive_page import (CALCULATIONS, CURVES, ROOT, WINDOWS, ProgramPage, differences, drive, fit_problem,
                         picture_check, whole_window_problem)
-from report import run_test
 from session import Failure, log, poll
 from stored_layout import BUTTONS, EDITS, IMAGE_POS, IMAGE_SIZE
 
@@ -566,18 +565,8 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     folder, work = sys.argv[1:]
-    if not os.path.isdir(folder):
-        print(f"drive_input.py: no download folder at {folder}; build it first (make web)", file=sys.stderr)
-        return 1
-    os.makedirs(work, exist_ok=True)
-    for old in os.listdir(work):
-        if old.endswith(".png"):
-            os.remove(os.path.join(work, old))
-    state = Run()
-    start = time.monotonic()
-    code = run_test(state, lambda checks: run(state, checks, folder, work))
-    log(f"took {time.monotonic() - start:.1f} s")
-    return code
+    return drive("drive_input.py", ((folder, "download folder"),), work,
+                 lambda state, checks: run(state, checks, folder, work))
 
 
 if __name__ == "__main__":

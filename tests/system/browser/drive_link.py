@@ -18,13 +18,11 @@ Usage: drive_link.py <download folder> <work folder>
 Exit code 0: passed, 1: failed.
 """
 
-import os
 import sys
 import time
 
 from chromium import SHIFT, Browser, Server
-from drive_page import CURVES, ROOT, WINDOWS, ProgramPage, Run, differences, picture_check, sign_of
-from report import run_test
+from drive_page import CURVES, ROOT, WINDOWS, ProgramPage, differences, drive, picture_check, sign_of
 from session import Failure, log, poll
 from stored_layout import EDITS, IMAGE_POS
 
@@ -358,18 +356,8 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     folder, work = sys.argv[1:]
-    if not os.path.isdir(folder):
-        print(f"drive_link.py: no download folder at {folder}; build it first (make web)", file=sys.stderr)
-        return 1
-    os.makedirs(work, exist_ok=True)
-    for old in os.listdir(work):
-        if old.endswith(".png"):
-            os.remove(os.path.join(work, old))
-    state = Run()
-    start = time.monotonic()
-    code = run_test(state, lambda checks: run(state, checks, folder, work))
-    log(f"took {time.monotonic() - start:.1f} s")
-    return code
+    return drive("drive_link.py", ((folder, "download folder"),), work,
+                 lambda state, checks: run(state, checks, folder, work))
 
 
 if __name__ == "__main__":

@@ -833,14 +833,14 @@ def run(state, checks, folder, native, work, version):
         state.browser = None
 
 
-def main():
-    if len(sys.argv) != 5:
-        print(__doc__, file=sys.stderr)
-        return 2
-    folder, native, work, version = sys.argv[1:]
-    for path, what in ((folder, "download folder"), (native, "desktop program")):
+def drive(script, needed, work, run_checks):
+    """What every browser driver does around its checks: stops, naming the
+    file, when a build it needs (each a path and what it is) is missing;
+    clears the pictures an earlier run left in @p work; then runs the checks
+    (called with the run's state and its checks) and reports them."""
+    for path, what in needed:
         if not os.path.exists(path):
-            print(f"drive_page.py: no {what} at {path}; build it first (make web)", file=sys.stderr)
+            print(f"{script}: no {what} at {path}; build it first (make web)", file=sys.stderr)
             return 1
     os.makedirs(work, exist_ok=True)
     for old in os.listdir(work):
@@ -848,9 +848,18 @@ def main():
             os.remove(os.path.join(work, old))
     state = Run()
     start = time.monotonic()
-    code = run_test(state, lambda checks: run(state, checks, folder, native, work, version))
+    code = run_test(state, lambda checks: run_checks(state, checks))
     log(f"took {time.monotonic() - start:.1f} s")
     return code
+
+
+def main():
+    if len(sys.argv) != 5:
+        print(__doc__, file=sys.stderr)
+        return 2
+    folder, native, work, version = sys.argv[1:]
+    return drive("drive_page.py", ((folder, "download folder"), (native, "desktop program")), work,
+                 lambda state, checks: run(state, checks, folder, native, work, version))
 
 
 if __name__ == "__main__":
