@@ -26,6 +26,7 @@ import shutil
 import sys
 import tempfile
 import types
+from urllib.parse import unquote
 
 from chromium import Browser, Page, Server
 from drive_input import framed_program
@@ -180,9 +181,12 @@ def check_place(checks, name, how, attributes, network, urls, work, reference, t
         if how != "folder":
             check_licences(check, program, texts)
         if network:
-            page_url = urls[how].split("#")[0]
+            # Compared as the addresses they name: the browser writes a path's blanks and letters beyond
+            # ASCII escaped, and an apostrophe as it is.
+            page_url = unquote(urls[how].split("#")[0])
             # The page's own files lie beside it when it is served; from disk it is the one file alone.
-            own = (lambda url: url.startswith(page_url)) if how == "folder" else (lambda url: url == page_url)
+            own = ((lambda url: unquote(url).startswith(page_url)) if how == "folder" else
+                   (lambda url: unquote(url) == page_url))
             sent = requests_sent(browser, program.page.session)
             foreign = [url[:120] for url in sent if not own(url) and not url.startswith(("data:", "blob:"))]
             check(sent and not foreign, "the page requests nothing but its own files, data: and blob: addresses",
