@@ -56,12 +56,21 @@ COPY_REFUSED = "The browser did not let the graph be copied to the clipboard."
 # Whether the page's focus is on the hidden input through which Qt reads the keys.
 KEYS_TO_PROGRAM = "document.activeElement?.tagName === 'INPUT' && 'data-qinputcontext' in document.activeElement"
 
-# The clipboard's PNG as base64, read in the page.
+# The clipboard's PNG as base64, read in the page. A read while the browser still writes the program's copy
+# fails ("Clipboard data has changed"), as one read too early finds nothing: either is read again.
 READ_PNG = """(async () => {
-    const items = await navigator.clipboard.read();
-    if (items.length !== 1 || !items[0].types.includes('image/png'))
-        return 'items: ' + items.map(i => i.types.join('+')).join(', ');
-    const bytes = new Uint8Array(await (await items[0].getType('image/png')).arrayBuffer());
+    let items, png;
+    try {
+        items = await navigator.clipboard.read();
+        if (items.length !== 1 || !items[0].types.includes('image/png'))
+            return 'items: ' + items.map(i => i.types.join('+')).join(', ');
+        png = await items[0].getType('image/png');
+    } catch (error) {
+        if (error.name === 'InvalidStateError')
+            return 'changed while read';
+        throw error;
+    }
+    const bytes = new Uint8Array(await png.arrayBuffer());
     let text = '';
     for (const b of bytes) text += String.fromCharCode(b);
     return 'png:' + btoa(text);
