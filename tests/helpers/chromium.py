@@ -271,10 +271,11 @@ class Page:
 
     # input, at CSS pixels of the page
 
-    def click(self, x, y):
+    def click(self, x, y, button="left"):
+        """Moves the pointer to (x, y) and clicks there with button ("left" or "right")."""
         for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
-            self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left" if kind != "mouseMoved"
-                      else "none", buttons=1 if kind == "mousePressed" else 0, clickCount=1)
+            self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button=button if kind != "mouseMoved"
+                      else "none", buttons=_BUTTONS[button] if kind == "mousePressed" else 0, clickCount=1)
 
     def key(self, key, modifiers=0):
         """Presses and releases one key by its DOM name ("Enter", "Escape", "a", "Backspace")."""
@@ -315,7 +316,11 @@ _KEYS = {
     "ArrowDown": ("ArrowDown", None, 40),
     "ArrowRight": ("ArrowRight", None, 39),
     "F10": ("F10", None, 121),
+    # The menu key, which asks for a context menu.
+    "ContextMenu": ("ContextMenu", None, 93),
 }
+# The DevTools protocol's bits of the buttons held down.
+_BUTTONS = {"left": 1, "right": 2}
 
 
 def _char_key(char):

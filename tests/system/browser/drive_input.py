@@ -11,7 +11,8 @@ clicks behind an open box and closes it with Enter and with Escape, copies the g
 menu and reads the clipboard's PNG back (its decoded pixels must be the picture shown), copies it
 once more with the clipboard refused (a box must say so), and ends the program with File > Exit:
 the ended page then has the focus on its button, which Enter presses, and the page threw nothing;
-nor does Abort in the error box, pressed with the mouse.
+nor does Abort in the error box, pressed with the mouse. Right after a box closed with Enter, the graph's
+menu opened with Shift+F10, the menu key or a right-click takes a click: Clear clears the graph.
 
 Usage: drive_input.py <download folder> <work folder>
 Exit code 0: passed, 1: failed.
@@ -55,16 +56,39 @@ COPY_REFUSED = "The browser did not let the graph be copied to the clipboard."
 # Whether the page's focus is on the hidden input through which Qt reads the keys.
 KEYS_TO_PROGRAM = "document.activeElement?.tagName === 'INPUT' && 'data-qinputcontext' in document.activeElement"
 
-# The clipboard's PNG as base64, read in the page.
+# The clipboard's PNG as base64, read in the page. A read while the browser still writes the program's copy
+# fails ("Clipboard data has changed"), as one read too early finds nothing: either is read again.
 READ_PNG = """(async () => {
-    const items = await navigator.clipboard.read();
-    if (items.length !== 1 || !items[0].types.includes('image/png'))
-        return 'items: ' + items.map(i => i.types.join('+')).join(', ');
-    const bytes = new Uint8Array(await (await items[0].getType('image/png')).arrayBuffer());
+    let items, png;
+    try {
+        items = await navigator.clipboard.read();
+        if (items.length !== 1 || !items[0].types.includes('image/png'))
+            return 'items: ' + items.map(i => i.types.join('+')).join(', ');
+        png = await items[0].getType('image/png');
+    } catch (error) {
+        if (error.name === 'InvalidStateError')
+            return 'changed while read';
+        throw error;
+    }
+    const bytes = new Uint8Array(await png.arrayBuffer());
     let text = '';
     for (const b of bytes) text += String.fromCharCode(b);
     return 'png:' + btoa(text);
 })()"""
+
+
+def menu_item(program, text):
+    """The screen-reader element of the open menu's item text, once it lies in the menu (its elements are
+    placed before the menu is), else None."""
+    menu = program.page.evaluate(f"(() => {{ const r = {WINDOWS}[1]?.getBoundingClientRect();"
+                                 "return r ? [r.left, r.top, r.width, r.height] : null; })()")
+    items = [e for w in program.elements()[1:] for e in w if e[1] == text and e[4] > 0]
+    if not menu or not items:
+        return None
+    x, y, w, h = menu
+    e = items[0]
+    inside = x <= e[2] and e[2] + e[4] <= x + w + 1 and y <= e[3] and e[3] + e[5] <= y + h + 1
+    return e if inside else None
 
 
 def exceptions(browser, session):
@@ -139,6 +163,57 @@ def check_unaided_reader(checks, browser, server, ratio):
                        "unit, with its value", found[0] or [])
     finally:
         page.close()
+
+
+# The ways to open the graph's menu, given the program and the graph's centre in device pixels: from the
+# keyboard at the graph's corner, and with the mouse where it is clicked.
+MENU_OPENERS = (
+    ("Shift+F10", lambda program, centre: program.page.key("F10", SHIFT)),
+    ("the menu key", lambda program, centre: program.page.key("ContextMenu")),
+    ("a right-click on the graph",
+     lambda program, centre: program.page.click(centre[0] / program.ratio, centre[1] / program.ratio, "right")),
+)
+
+
+def check_menu_after_box(checks, browser, server, work, ratio):
+    """Right after a box is closed with Enter, the graph's menu, opened each way of MENU_OPENERS, takes a
+    click on an item: Clear, clicked with the mouse, clears the graph."""
+    name = f"ratio {ratio:g}, the graph's menu after a box"
+    program = ProgramPage(browser, server.url, work, name)
+
+    check = picture_check(checks, program, name)
+
+    left, top = program.rect(IMAGE_POS)
+    width, height = program.rect(IMAGE_SIZE)
+    centre = (program.client[0] + left + width // 2, program.client[1] + top + height // 2)
+    empty = program.picture_rows(program.screenshot())
+    for opener, open_menu in MENU_OPENERS:
+        for edit, text in zip(("edBlocMass", "edSpringConstant", "edSpringStretch0"), CURVES[0]):
+            program.enter(edit, text)
+        program.press("btDraw")
+        drawn = program.new_picture("Draw to change the graph", empty)
+        program.enter("edBlocMass", "")
+        program.press("btDraw")
+        program.box()
+        program.page.key("Enter")
+        program.no_box()
+        # The pointer rests on Draw, away from where the menu opens: Qt's menus take a click where the
+        # pointer rested as they opened, with no move between, for the end of the press that opened them.
+        what = f"after a box closed with Enter, Clear clicked in the menu {opener} opens clears the graph"
+        try:
+            open_menu(program, centre)
+            item = poll("Clear in the graph's menu", lambda: menu_item(program, "Clear"), timeout=5)
+            program.page.click(item[2] + item[4] / 2, item[3] + item[5] / 2)
+            cleared = program.new_picture("Clear to change the graph", drawn)
+            check(cleared == empty, what, differences(cleared, empty))
+        except Failure as error:
+            check(False, what, str(error))
+            if len(program.elements()) > 1:
+                program.page.key("Escape")
+                program.no_box()
+            program.press("btClear")
+            program.new_picture("Clear to change the graph", drawn)
+    program.page.close()
 
 
 # The hidden input's on-screen keyboard: the text keyboard, or none.
@@ -468,22 +543,8 @@ def check_framed(checks, browser, server, work, ratio):
                 browser.call("Browser.grantPermissions", permissions=["clipboardReadWrite", "clipboardSanitizedWrite"])
             program.click_control(EDITS["edBlocMass"])
             program.page.key("F10", SHIFT)
-            # Clicked, with the mouse, where the screen reader's element of the item lies, once it lies in
-            # the menu.
-            menu_rect = f"(() => {{ const r = {WINDOWS}[1]?.getBoundingClientRect();" \
-                "return r ? [r.left, r.top, r.width, r.height] : null; })()"
-
-            def item_in_menu():
-                menu = program.page.evaluate(menu_rect)
-                items = [e for w in program.elements()[1:] for e in w if e[1] == "Copy graph" and e[4] > 0]
-                if not menu or not items:
-                    return None
-                x, y, w, h = menu
-                e = items[0]
-                inside = x <= e[2] and e[2] + e[4] <= x + w + 1 and y <= e[3] and e[3] + e[5] <= y + h + 1
-                return e if inside else None
-
-            item = poll("Copy graph in the graph's menu", item_in_menu, timeout=5)
+            # Clicked, with the mouse, where the screen reader's element of the item lies.
+            item = poll("Copy graph in the graph's menu", lambda: menu_item(program, "Copy graph"), timeout=5)
             program.page.click(item[2] + item[4] / 2, item[3] + item[5] / 2)
             if allowed:
                 try:
@@ -553,6 +614,7 @@ def run(state, checks, folder, work):
         state.browser = Browser(ratio=ratio)
         check_unaided_reader(checks, state.browser, state.server, ratio)
         check_screen(checks, state.browser, state.server, work, ratio)
+        check_menu_after_box(checks, state.browser, state.server, work, ratio)
         check_touch(checks, state.browser, state.server, work, ratio)
         check_framed(checks, state.browser, state.server, work, ratio)
         check_framed_fit(checks, state.browser, state.server, work, ratio)

@@ -154,8 +154,10 @@ def outside(program, rows, rect):
 
 def choose_graph_item(program, item):
     """Opens the graph's menu from the keyboard and clicks the item, where its screen-reader element lies in
-    the menu. A click in an edit first, as a person clicks in the window before using its keys: right after
-    a box closes the menu's item would not take the click."""
+    the menu. A click in an edit first, as a person clicks in the window before using its keys, moves the
+    pointer away: Qt's menus take a click where the pointer rested as the menu opened, with no move between
+    (here the place of the item last chosen, the menu opening at the same corner), for the end of the press
+    that opened them, and close without running the item."""
     program.click_control(EDITS["edBlocMass"])
     program.page.key("F10", SHIFT)
     menu_rect = f"(() => {{ const r = {WINDOWS}[1]?.getBoundingClientRect();" \
