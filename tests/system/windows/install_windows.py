@@ -169,12 +169,23 @@ class Machine:
     def entry(self, all_users):
         """The values of the uninstall entry as {name: data}, or None where there is none."""
         key = ("HKLM\\" if all_users else "HKCU\\") + UNINSTALL_KEY
-        result = self.screen.wine("reg", "query", key, check=False)
+        # reg writes in the console's code page, which is 437 under en_US.
+        # Under load a reg now and then fails without having looked (its
+        # wineserver still ending): only its own answer that the key is not
+        # there means no entry.
+        for _ in range(3):
+            result = self.screen.wine("reg", "query", key, check=False)
+            output = result.stdout.decode("cp437")
+            if result.returncode == 0 or "Unable to find the specified registry key" in output:
+                break
+            self.screen.wait_for_wine()
+        else:
+            raise Failure(f"reg query {key} failed three times ({result.returncode}): "
+                          f"{output.strip()} {result.stderr.decode(errors='replace').strip()}")
         if result.returncode != 0:
             return None
         values = {}
-        # reg writes in the console's code page, which is 437 under en_US.
-        for line in result.stdout.decode("cp437").splitlines():
+        for line in output.splitlines():
             parts = line.strip().split(None, 2)
             if len(parts) == 3 and parts[1].startswith("REG_"):
                 values[parts[0]] = parts[2]
