@@ -180,6 +180,15 @@ class Browser:
         return self._wait(take, timeout, lambda: f"chromium ended while waiting for {what or name}",
                           f"timed out after {timeout:g} s waiting for {what or name}")
 
+    def taken_events(self, name, session=None):
+        """Removes and returns the params of every event called name that has arrived by now."""
+        found = []
+        while True:
+            try:
+                found.append(self.take_event(name, session=session, timeout=0.01))
+            except Failure:
+                return found
+
     def _wait(self, take, timeout, ended, late):
         """The first value other than None that take() gives, tried under the lock each time the reader brings
         something. A Failure when Chromium ends first (saying ended()) or timeout seconds go by (saying late)."""

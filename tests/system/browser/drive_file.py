@@ -63,13 +63,7 @@ LICENCES_LINK = "document.querySelector('#ended .licences-link')"
 
 def requests_sent(browser, session):
     """The addresses the page's session asked for since the last call."""
-    found = []
-    while True:
-        try:
-            event = browser.take_event("Network.requestWillBeSent", session=session, timeout=0.01)
-        except Failure:
-            return found
-        found.append(event["request"]["url"])
+    return [event["request"]["url"] for event in browser.taken_events("Network.requestWillBeSent", session)]
 
 
 def opened_page(browser, url, work, name, before_open):

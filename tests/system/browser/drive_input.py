@@ -93,14 +93,9 @@ def menu_item(program, text):
 
 def exceptions(browser, session):
     """The uncaught exceptions the page reported since the last call."""
-    found = []
-    while True:
-        try:
-            event = browser.take_event("Runtime.exceptionThrown", session=session, timeout=0.01)
-        except Failure:
-            return found
-        details = event["exceptionDetails"]
-        found.append(details.get("exception", {}).get("description") or details.get("text"))
+    return [details.get("exception", {}).get("description") or details.get("text")
+            for details in (event["exceptionDetails"]
+                            for event in browser.taken_events("Runtime.exceptionThrown", session))]
 
 
 def accessible(page):

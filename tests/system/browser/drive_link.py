@@ -22,6 +22,7 @@ import sys
 import time
 
 from chromium import SHIFT, Browser, Server
+from drive_input import menu_item
 from drive_page import CURVES, ROOT, WINDOWS, ProgramPage, differences, drive, picture_check, sign_of
 from session import Failure, log, poll
 from stored_layout import EDITS, IMAGE_POS
@@ -160,21 +161,8 @@ def choose_graph_item(program, item):
     that opened them, and close without running the item."""
     program.click_control(EDITS["edBlocMass"])
     program.page.key("F10", SHIFT)
-    menu_rect = f"(() => {{ const r = {WINDOWS}[1]?.getBoundingClientRect();" \
-        "return r ? [r.left, r.top, r.width, r.height] : null; })()"
-
-    def item_in_menu():
-        menu = program.page.evaluate(menu_rect)
-        items = [e for w in program.elements()[1:] for e in w if e[1] == item and e[4] > 0]
-        if not menu or not items:
-            return None
-        x, y, w, h = menu
-        e = items[0]
-        inside = x <= e[2] and e[2] + e[4] <= x + w + 1 and y <= e[3] and e[3] + e[5] <= y + h + 1
-        return e if inside else None
-
     try:
-        found = poll(f"{item} in the graph's menu", item_in_menu, timeout=5)
+        found = poll(f"{item} in the graph's menu", lambda: menu_item(program, item), timeout=5)
     except Failure:
         raise Failure(f"no {item} in the graph's menu; the windows' elements: {program.elements()[1:]}") from None
     program.page.click(found[2] + found[4] / 2, found[3] + found[5] / 2)

@@ -8,6 +8,7 @@
 // must give).
 
 #include "BoxWatcher.h"
+#include "CurveInputs.h"
 #include "CurveTable.h"
 #include "Graph.h"
 #include "GraphExport.h"
@@ -40,26 +41,11 @@ namespace {
 
 constexpr char Decimal = QUIVELLA_TEST_DECIMAL;
 
-// What the user typed for one curve, in the window's own form.
-struct Inputs
-{
-    double mass;
-    double springConstant;
-    double stretch0;
-    double start;
-    double end;
-};
-
 // One blue, one red, then a curve too large for the scale (refused), then a lime one.
-const Inputs First = {1.0, 4.0, 0.1, 0.0, 10.0};
-const Inputs Second = {0.5, 2.0, -0.05, 0.0, 10.0};
-const Inputs TooLarge = {1.0, 4.0, 0.5, 0.0, 10.0};
-const Inputs Third = {2.0, 1.0, 0.07, 0.5, 25.5};
-
-QString typed(double value)
-{
-    return QString::number(value, 'g', QLocale::FloatingPointShortest).replace(u'.', QChar::fromLatin1(Decimal));
-}
+const CurveInputs First = {1.0, 4.0, 0.1, 0.0, 10.0};
+const CurveInputs Second = {0.5, 2.0, -0.05, 0.0, 10.0};
+const CurveInputs TooLarge = {1.0, 4.0, 0.5, 0.0, 10.0};
+const CurveInputs Third = {2.0, 1.0, 0.07, 0.5, 25.5};
 
 bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
@@ -117,7 +103,7 @@ private Q_SLOTS:
     void editKeepsItsCopy();
 
 private:
-    QList<BoxRecord> draw(const Inputs &inputs);
+    QList<BoxRecord> draw(const CurveInputs &inputs);
     QPoint inWindow(const QWidget *widget, QPoint pos) const { return widget->mapTo(m_window.get(), pos); }
     void pressKeys(int key, Qt::KeyboardModifiers modifiers);
     void verifyClipboardImage(const QImage &expected);
@@ -161,13 +147,9 @@ void TestGraphExport::cleanup()
     QCOMPARE(unexpected.size(), 0);
 }
 
-QList<BoxRecord> TestGraphExport::draw(const Inputs &inputs)
+QList<BoxRecord> TestGraphExport::draw(const CurveInputs &inputs)
 {
-    m_window->edBlocMass->setText(typed(inputs.mass));
-    m_window->edSpringConstant->setText(typed(inputs.springConstant));
-    m_window->edSpringStretch0->setText(typed(inputs.stretch0));
-    m_window->edGraphTimeStart->setText(typed(inputs.start));
-    m_window->edGraphTimeEnd->setText(typed(inputs.end));
+    TypeCurveInputs(*m_window, inputs, Decimal);
     QTest::mouseClick(m_window->btDraw, Qt::LeftButton);
     QList<BoxRecord> boxes = m_watcher->take();
     // Shortcuts reach the window once it is active again after a box.
@@ -213,7 +195,7 @@ void TestGraphExport::copyGraphGivesThePicture()
     QFETCH(int, curves);
     QFETCH(bool, clear);
 
-    const QList<Inputs> series = {First, Second, Third};
+    const QList<CurveInputs> series = {First, Second, Third};
     for (int i = 0; i < curves; ++i)
         QCOMPARE(draw(series[i]).size(), 0);
     if (clear)
@@ -243,7 +225,7 @@ void TestGraphExport::copyDataGivesTheSamples()
     QCOMPARE(draw(Third).size(), 0);
     const QList<TArray> times = {firstTimes, secondTimes, m_window->TimeValues};
     const QList<TArray> stretches = {firstStretches, secondStretches, m_window->StretchValues};
-    const QList<Inputs> inputs = {First, Second, Third};
+    const QList<CurveInputs> inputs = {First, Second, Third};
     const QStringList colours = {QStringLiteral("blue"), QStringLiteral("red"), QStringLiteral("lime")};
 
     QVERIFY(m_window->mGraphCopyData->isEnabled());

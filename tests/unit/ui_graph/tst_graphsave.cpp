@@ -11,6 +11,7 @@
 
 #include "BoxWatcher.h"
 #include "CsvReader.h"
+#include "CurveInputs.h"
 #include "GraphExport.h"
 #include "ImageWidget.h"
 #include "Springs.h"
@@ -49,23 +50,11 @@ constexpr char Separator = static_cast<char>(QUIVELLA_TEST_SEPARATOR);
 
 enum class Command { SaveGraph, SaveData };
 
-struct Inputs
-{
-    double mass;
-    double springConstant;
-    double stretch0;
-    double start;
-    double end;
-};
-
 // A blue curve and a red one over a shorter interval.
-const Inputs First = {1.0, 4.0, 0.1, 0.0, 10.0};
-const Inputs Second = {0.5, 2.0, -0.05, 0.5, 7.25};
+const CurveInputs First = {1.0, 4.0, 0.1, 0.0, 10.0};
+const CurveInputs Second = {0.5, 2.0, -0.05, 0.5, 7.25};
 
-QString typed(double value)
-{
-    return QString::number(value, 'g', QLocale::FloatingPointShortest).replace(u'.', QChar::fromLatin1(Decimal));
-}
+QString typed(double value) { return TypedNumber(value, Decimal); }
 
 struct DialogRecord
 {
@@ -207,7 +196,7 @@ private Q_SLOTS:
     void menuOrder();
 
 private:
-    void draw(const Inputs &inputs);
+    void draw(const CurveInputs &inputs);
     void trigger(Command command) const;
     QString home() const { return m_home->path(); }
 
@@ -237,13 +226,9 @@ void TestGraphSave::cleanup()
     m_home.reset();
 }
 
-void TestGraphSave::draw(const Inputs &inputs)
+void TestGraphSave::draw(const CurveInputs &inputs)
 {
-    m_window->edBlocMass->setText(typed(inputs.mass));
-    m_window->edSpringConstant->setText(typed(inputs.springConstant));
-    m_window->edSpringStretch0->setText(typed(inputs.stretch0));
-    m_window->edGraphTimeStart->setText(typed(inputs.start));
-    m_window->edGraphTimeEnd->setText(typed(inputs.end));
+    TypeCurveInputs(*m_window, inputs, Decimal);
     const std::size_t before = m_window->DrawnCurves.size();
     QTest::mouseClick(m_window->btDraw, Qt::LeftButton);
     QCOMPARE(m_window->DrawnCurves.size(), before + 1);
@@ -286,7 +271,7 @@ void TestGraphSave::savedFileIsTheCopy()
     QFETCH(QString, typedName);
     QFETCH(QString, savedName);
 
-    const QList<Inputs> series = {First, Second};
+    const QList<CurveInputs> series = {First, Second};
     for (int i = 0; i < curves; ++i)
         draw(series[i]);
     if (clear)

@@ -31,8 +31,9 @@ CURVES = [("blue", 1.0, 1.0, 0.1, 0.0, 10.0), ("red", 1.0, 1.0, 0.05, 0.0, 10.0)
 CALC_TIMEOUT = 120.0  # the first start of LibreOffice makes its profile
 
 
-def copied_numbers(session, locale, decimal):
-    """The text Ctrl+Shift+D puts on the clipboard after the two curves, under locale."""
+def draw_and_copy(session, locale, decimal):
+    """Starts the program under locale, draws the two curves and copies their numbers with Ctrl+Shift+D;
+    the text on the clipboard. The program runs on."""
     session.start_program(locale)
     session.find_main_window()
     for _, m, k, x0, t0, t1 in CURVES:
@@ -43,8 +44,13 @@ def copied_numbers(session, locale, decimal):
         session.press("btDraw")
         wait_for_new_picture(session, "Draw to change the graph", before)
     session.key("ctrl+shift+d")
-    text = poll("the numbers on the clipboard",
+    return poll("the numbers on the clipboard",
                 lambda: (lambda t: t if t and t.startswith("Colour") else None)(session.clipboard()))
+
+
+def copied_numbers(session, locale, decimal):
+    """The text Ctrl+Shift+D puts on the clipboard after the two curves, under locale."""
+    text = draw_and_copy(session, locale, decimal)
     session.app.terminate()
     session.app.wait(timeout=TIMEOUT)
     return text
@@ -154,10 +160,7 @@ def cell_problems(cells, text, decimal):
 
 def run(session, checks):
     session.xclip_servers = []
-    session.start_display(("xdotool", "import", "xclip", "soffice"))
-    if importlib.util.find_spec("uno") is None:
-        raise Failure("LibreOffice's Python bridge is not installed (scripts/install-deps.sh installs python3-uno)")
-    log(f"Xvfb on display {session.display}")
+    start_display(session)
     for locale, decimal in LOCALES:
         text = copied_numbers(session, locale, decimal)
         checks.none_of(f"{locale}: the copied numbers are both curves' heading and the model's samples",
@@ -167,21 +170,37 @@ def run(session, checks):
         pasted = os.path.join(folder, "pasted.txt")
         with open(pasted, "w", encoding="utf-8", newline="") as f:
             f.write(text)
-        started = time.monotonic()
-        calc = Calc(folder, locale)
-        try:
-            calc.connect()
-            cells = calc.cells(pasted)
-        finally:
-            calc.stop()
-        problems, numbers = cell_problems(cells, text, decimal)
-        checks.none_of(f"{locale}: Calc read the {numbers} numbers of both curves as the same doubles "
-                       f"({time.monotonic() - started:.1f} s)", problems)
+        check_in_calc(checks, folder, locale, pasted, text, decimal, "read")
 
 
-def main():
+def check_in_calc(checks, folder, locale, path, text, decimal, read, options=None):
+    """Opens the file at path in headless Calc under locale (its profile in folder), with the filter
+    options given or those of pasted text, and checks that it read every number of text as the same
+    double; read says how Calc came by them."""
+    started = time.monotonic()
+    calc = Calc(folder, locale)
+    try:
+        calc.connect()
+        cells = calc.cells(path, options(calc)) if options else calc.cells(path)
+    finally:
+        calc.stop()
+    problems, numbers = cell_problems(cells, text, decimal)
+    checks.none_of(f"{locale}: Calc {read} the {numbers} numbers of both curves as the same doubles "
+                   f"({time.monotonic() - started:.1f} s)", problems)
+
+
+def start_display(session):
+    """Xvfb with what the Calc tests need, or a failure naming what is missing."""
+    session.start_display(("xdotool", "import", "xclip", "soffice"))
+    if importlib.util.find_spec("uno") is None:
+        raise Failure("LibreOffice's Python bridge is not installed (scripts/install-deps.sh installs python3-uno)")
+    log(f"Xvfb on display {session.display}")
+
+
+def main_of(run):
+    """The main of a Calc test whose checks run(session, checks) makes."""
     if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
+        print(sys.modules["__main__"].__doc__, file=sys.stderr)
         return 2
     if shutil.which("soffice") is None:
         print("FAIL: soffice is not installed (scripts/install-deps.sh installs libreoffice-calc-nogui)", flush=True)
@@ -191,4 +210,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main_of(run))

@@ -25,17 +25,13 @@ Exit code 0: passed, 1: failed (also when Xvfb, soffice or the bridge is missing
 """
 
 import csv
-import importlib.util
 import io
 import os
-import shutil
 import sys
-import time
 
-from calc_paste import CURVES, Calc, cell_problems
-from clipboard import Copier, number_problems
-from report import run_test
-from session import Failure, log, poll, wait_for_new_picture
+from calc_paste import CURVES, check_in_calc, draw_and_copy, main_of, start_display
+from clipboard import number_problems
+from session import Failure, log, poll
 
 LOCALES = (("de_DE.UTF-8", ",", ";"), ("en_US.UTF-8", ".", ","))
 BOM = b"\xef\xbb\xbf"
@@ -45,18 +41,7 @@ def saved_numbers(session, locale, decimal, home):
     """The text Ctrl+Shift+D copies after the two curves and the bytes Save data… writes, under locale."""
     # The program's standard folders and Qt's settings lie in the test's home.
     os.environ.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
-    session.start_program(locale)
-    session.find_main_window()
-    for _, m, k, x0, t0, t1 in CURVES:
-        for edit, value in (("edBlocMass", m), ("edSpringConstant", k), ("edSpringStretch0", x0),
-                            ("edGraphTimeStart", t0), ("edGraphTimeEnd", t1)):
-            session.enter(edit, f"{value:g}".replace(".", decimal))
-        before = session.picture_rows(session.screenshot())
-        session.press("btDraw")
-        wait_for_new_picture(session, "Draw to change the graph", before)
-    session.key("ctrl+shift+d")
-    text = poll("the numbers on the clipboard",
-                lambda: (lambda t: t if t and t.startswith("Colour") else None)(session.clipboard()))
+    text = draw_and_copy(session, locale, decimal)
 
     # Up from the menu with no item chosen goes to its last item, Clear; once more to Save data….
     session.key("shift+F10")
@@ -119,10 +104,7 @@ def double_click_options(calc):
 
 
 def run(session, checks):
-    session.start_display(("xdotool", "import", "xclip", "soffice"))
-    if importlib.util.find_spec("uno") is None:
-        raise Failure("LibreOffice's Python bridge is not installed (scripts/install-deps.sh installs python3-uno)")
-    log(f"Xvfb on display {session.display}")
+    start_display(session)
     for locale, decimal, separator in LOCALES:
         folder = os.path.join(session.temp, locale)
         home = os.path.join(folder, "home")
@@ -132,28 +114,9 @@ def run(session, checks):
                        number_problems(text, decimal, CURVES))
         checks.none_of(f"{locale}: the saved file is the copied table as CSV with {separator!r}",
                        file_problems(saved, text, separator))
-        started = time.monotonic()
-        calc = Calc(folder, locale)
-        try:
-            calc.connect()
-            cells = calc.cells(os.path.join(home, "saved numbers.csv"), double_click_options(calc))
-        finally:
-            calc.stop()
-        problems, numbers = cell_problems(cells, text, decimal)
-        checks.none_of(f"{locale}: Calc opened the {numbers} numbers of both curves as the same doubles "
-                       f"({time.monotonic() - started:.1f} s)", problems)
-
-
-def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    if shutil.which("soffice") is None:
-        print("FAIL: soffice is not installed (scripts/install-deps.sh installs libreoffice-calc-nogui)", flush=True)
-        return 1
-    session = Copier(sys.argv[1])
-    return run_test(session, lambda checks: run(session, checks))
+        check_in_calc(checks, folder, locale, os.path.join(home, "saved numbers.csv"), text, decimal, "opened",
+                      double_click_options)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main_of(run))
